@@ -1,0 +1,175 @@
+#include "GoogleMapsUnit.h"
+
+#include "AppState.h"
+#include "MapPageScheme.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+TGoogleMapsForm* GoogleMapsForm = nullptr;
+
+namespace {
+
+constexpr int GridRows = 8;
+
+// Keys of grid rows 0..6; row 7 stays empty.
+const QStringList GridKeys = {
+    QStringLiteral("緯度"),     QStringLiteral("経度"),     QStringLiteral("エリア名"),
+    QStringLiteral("エリアコード"), QStringLiteral("都道府県"), QStringLiteral("市区町村"),
+    QStringLiteral("地盤増幅率"),
+};
+
+QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+} // namespace
+
+TGoogleMapsForm::TGoogleMapsForm(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GoogleMapsForm"));
+    setWindowTitle(QStringLiteral("Sondrava"));
+    setFixedSize(640, 300);
+    BuildControls();
+    FormCreate();
+}
+
+void TGoogleMapsForm::BuildControls()
+{
+    // The window has a fixed size, so the controls sit at fixed places.
+    ToolBar1 = MakePanel(this, "ToolBar1", QRect(0, 0, 640, 32));
+    ToolBar1->setAutoFillBackground(true);
+    ToolBar1->setBackgroundRole(QPalette::Button);
+
+    Edit1 = new QLineEdit(ToolBar1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 5, 273, 22);
+    Edit1->setPlaceholderText(QStringLiteral("住所から選択"));
+    Edit1->setTextMargins(0, 0, 28, 0);
+
+    SearchEditButton1 = new QToolButton(Edit1);
+    SearchEditButton1->setObjectName(QStringLiteral("SearchEditButton1"));
+    SearchEditButton1->setGeometry(273 - 28 - 2, 2, 28, 18);
+    SearchEditButton1->setIcon(QIcon(QStringLiteral(":/icons/ic_search_black_18dp.svg")));
+    SearchEditButton1->setAutoRaise(true);
+    SearchEditButton1->setFocusPolicy(Qt::NoFocus);
+    SearchEditButton1->setCursor(Qt::ArrowCursor);
+
+    SpeedButton1 = MakeSpeedButton(ToolBar1, "SpeedButton1", QStringLiteral("住所取得"),
+                                   QStringLiteral("マーカ位置の住所を取得する"),
+                                   QStringLiteral("ic_home_black_18dp"), QRect(289, 4, 80, 24));
+    SpeedButton4 = MakeSpeedButton(ToolBar1, "SpeedButton4", QStringLiteral("中央移動"),
+                                   QStringLiteral("地図の中央にマーカを移動する"),
+                                   QStringLiteral("ic_place_black_18dp"), QRect(377, 4, 80, 24));
+    SpeedButton3 = MakeSpeedButton(ToolBar1, "SpeedButton3", QStringLiteral("地図移動"),
+                                   QStringLiteral("マーカが中央になるように地図を移動する"),
+                                   QStringLiteral("ic_my_location_black_18dp"), QRect(465, 4, 80, 24));
+    SpeedButton2 = MakeSpeedButton(ToolBar1, "SpeedButton2", QStringLiteral("情報取得"),
+                                   QStringLiteral("地盤増幅率などの情報を取得する\n出典：防災科研 J-SHIS"),
+                                   QStringLiteral("ic_info_outline_black_18dp"), QRect(553, 4, 80, 24));
+
+    Layout2 = MakePanel(this, "Layout2", QRect(400, 32, 240, 268));
+    Layout1 = MakePanel(Layout2, "Layout1", QRect(8, 16, 224, 252));
+
+    StringGrid1 = new QTableWidget(GridRows, 2, Layout1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(0, 0, 224, 217);
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("キー"), QStringLiteral("値")});
+    StringGrid1->setColumnWidth(0, 90);
+    StringGrid1->setColumnWidth(1, 129);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->horizontalHeader()->setSectionsMovable(true);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < 2; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            StringGrid1->setItem(row, column, item);
+        }
+
+    ToolBar2 = MakePanel(Layout1, "ToolBar2", QRect(0, 219, 224, 32));
+    SpeedButton5 = MakeSpeedButton(ToolBar2, "SpeedButton5", QStringLiteral("コピー"),
+                                   QStringLiteral("データをクリップボードにコピーする"),
+                                   QStringLiteral("ic_content_copy_black_18dp"), QRect(152, 4, 72, 24));
+
+    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(0, 32, 400, 268);
+}
+
+QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name,
+                                               const QString& caption, const QString& hint,
+                                               const QString& icon, const QRect& geometry)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    button->setIconSize(QSize(18, 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QString TGoogleMapsForm::Cell(int column, int row) const
+{
+    return StringGrid1->item(row, column)->text();
+}
+
+void TGoogleMapsForm::SetCell(int column, int row, const QString& text)
+{
+    StringGrid1->item(row, column)->setText(text);
+}
+
+void TGoogleMapsForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TGoogleMapsForm::closeEvent(QCloseEvent* event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    event->setAccepted(CanClose);
+}
+
+void TGoogleMapsForm::FormCreate()
+{
+    AppDirectory = QDir::currentPath();
+    InstallMapPageScheme(WebBrowser1->page()->profile());
+    WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void TGoogleMapsForm::FormShow()
+{
+    if (!TheFirstShow)
+        return;
+    TheFirstShow = false;
+    for (int row = 0; row < GridKeys.size(); ++row)
+        SetCell(0, row, GridKeys[row]);
+    WebBrowser1->setUrl(MapPageUrl());
+}
+
+void TGoogleMapsForm::FormCloseQuery(bool& CanClose)
+{
+    AppClosing = true;
+    CanClose = true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QCloseEvent;
+class QLineEdit;
+class QShowEvent;
+class QTableWidget;
+class QToolButton;
+class QWebEngineView;
+
+// The main window: the map on the left, the point's key/value grid on the right.
+class TGoogleMapsForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGoogleMapsForm(QWidget* parent = nullptr);
+
+    // Grid cell text; rows 0..7, column 0 keys and column 1 values.
+    QString Cell(int column, int row) const;
+    void SetCell(int column, int row, const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
+                                 const QString& hint, const QString& icon, const QRect& geometry);
+
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& CanClose);
+
+    QWidget* Layout2 = nullptr;
+    QWebEngineView* WebBrowser1 = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QToolButton* SearchEditButton1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QWidget* Layout1 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QWidget* ToolBar2 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+
+    bool TheFirstShow = true;
+};
+
+extern TGoogleMapsForm* GoogleMapsForm;

@@ -1,0 +1,52 @@
+#include "MapPageScheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace {
+const QByteArray SchemeName = QByteArrayLiteral("sondrava");
+const QString ResourceRoot = QStringLiteral(":/site");
+}
+
+void RegisterMapPageScheme()
+{
+    QWebEngineUrlScheme scheme(SchemeName);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure, so that the page may load the https tiles and services without mixed content;
+    // CORS-enabled, so that its own scripts and styles load as from any web origin.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void InstallMapPageScheme(QWebEngineProfile* profile)
+{
+    if (!profile->urlSchemeHandler(SchemeName))
+        profile->installUrlSchemeHandler(SchemeName, new TMapPageSchemeHandler(profile));
+}
+
+QUrl MapPageUrl()
+{
+    return QUrl(QStringLiteral("sondrava://app/velmora/GoogleMaps.html"));
+}
+
+void TMapPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
+    const QString path = job->requestUrl().path(QUrl::FullyDecoded);
+    if (job->requestMethod() != "GET" || path.contains(QStringLiteral(".."))) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto* file = new QFile(ResourceRoot + path, job);
+    if (!file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const QByteArray mimeType = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+                                    .name()
+                                    .toLatin1();
+    job->reply(mimeType, file);
+}

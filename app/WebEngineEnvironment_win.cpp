@@ -1,0 +1,6 @@
+#include "WebEngineEnvironment.h"
+
+void PrepareWebEngineEnvironment()
+{
+    // Nothing to prepare: the sandbox works for every user on Windows.
+}
