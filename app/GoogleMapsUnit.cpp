@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MapPageScheme.h"
+#include "PointGrid.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,15 +16,6 @@
 TGoogleMapsForm* GoogleMapsForm = nullptr;
 
 namespace {
-
-constexpr int GridRows = 8;
-
-// Keys of grid rows 0..6; row 7 stays empty.
-const QStringList GridKeys = {
-    QStringLiteral("緯度"),     QStringLiteral("経度"),     QStringLiteral("エリア名"),
-    QStringLiteral("エリアコード"), QStringLiteral("都道府県"), QStringLiteral("市区町村"),
-    QStringLiteral("地盤増幅率"),
-};
 
 QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
 {
@@ -82,7 +74,7 @@ void TGoogleMapsForm::BuildControls()
     Layout2 = MakePanel(this, "Layout2", QRect(400, 32, 240, 268));
     Layout1 = MakePanel(Layout2, "Layout1", QRect(8, 16, 224, 252));
 
-    StringGrid1 = new QTableWidget(GridRows, 2, Layout1);
+    StringGrid1 = new QTableWidget(PointRow::Count, 2, Layout1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(0, 0, 224, 217);
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("キー"), QStringLiteral("値")});
@@ -94,7 +86,7 @@ void TGoogleMapsForm::BuildControls()
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int row = 0; row < GridRows; ++row)
+    for (int row = 0; row < PointRow::Count; ++row)
         for (int column = 0; column < 2; ++column) {
             auto* item = new QTableWidgetItem;
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -163,8 +155,8 @@ void TGoogleMapsForm::FormShow()
     if (!TheFirstShow)
         return;
     TheFirstShow = false;
-    for (int row = 0; row < GridKeys.size(); ++row)
-        SetCell(0, row, GridKeys[row]);
+    for (int row = 0; row < PointGridKeys().size(); ++row)
+        SetCell(0, row, PointGridKeys()[row]);
     WebBrowser1->setUrl(MapPageUrl());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PointGrid.h"
+
 #include <QWidget>
 
 class QCloseEvent;
@@ -10,14 +12,14 @@ class QToolButton;
 class QWebEngineView;
 
 // The main window: the map on the left, the point's key/value grid on the right.
-class TGoogleMapsForm : public QWidget {
+class TGoogleMapsForm : public QWidget, public IPointGrid {
     Q_OBJECT
 public:
     explicit TGoogleMapsForm(QWidget* parent = nullptr);
 
-    // Grid cell text; rows 0..7, column 0 keys and column 1 values.
-    QString Cell(int column, int row) const;
-    void SetCell(int column, int row, const QString& text);
+    // StringGrid1's cells
+    QString Cell(int column, int row) const override;
+    void SetCell(int column, int row, const QString& text) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
