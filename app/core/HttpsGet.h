@@ -12,9 +12,11 @@
 // own error text, or the status line of a non-2xx answer.
 class THttpsGet {
 public:
+    static constexpr std::chrono::milliseconds DefaultRequestTimeout = std::chrono::seconds(30);
+
     struct TOptions {
         // The whole request, connection included, may take at most this long.
-        std::chrono::milliseconds RequestTimeout{30000};
+        std::chrono::milliseconds RequestTimeout = DefaultRequestTimeout;
         // A PEM file of certificates to trust besides the system's; empty for none.
         QString ExtraCaFile;
     };

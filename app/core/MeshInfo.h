@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "HttpsGet.h"
 
-#include <chrono>
+#include <QString>
 
 // The J-SHIS ground amplification factor (the text of the first jshis:ARV element) of a
 // point, asked of the mesh information API of the given version. Gives the empty text
@@ -14,4 +14,4 @@
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the
 // system's. The request time-out is only shortened by tests.
 QString GetMeshInfo(float latitude, float longitude, int version,
-                    std::chrono::milliseconds requestTimeout = std::chrono::seconds(30));
+                    std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
