@@ -1,0 +1,302 @@
+#include "AppState.h"
+#include "FakeJshis.h"
+#include "MeshInfo.h"
+#include "NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString TokyoTarget =
+    QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
+const QString WholeTarget = QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=135,35&epsg=4326");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each entry as "context:message", without its timestamp.
+QStringList LogEntries()
+{
+    const QString text = QString::fromUtf8(ReadAll(AppDirectory + QStringLiteral("/HelperError.log")));
+    QStringList entries = text.split(QRegularExpression(QStringLiteral("\\d{8}-\\d{6}> ")));
+    if (!entries.isEmpty() && entries.first().isEmpty())
+        entries.removeFirst();
+    return entries;
+}
+
+QString SystemCaBundle()
+{
+    CURL* handle = curl_easy_init();
+    char* path = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CAINFO, &path);
+    const QString result = path ? QString::fromLocal8Bit(path) : QString();
+    curl_easy_cleanup(handle);
+    return result;
+}
+
+} // namespace
+
+class TestMeshInfo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(FServer.Start(), qPrintable(FServer.Error()));
+        QVERIFY(FLogDirectory.isValid());
+        AppDirectory = FLogDirectory.path();
+    }
+
+    void init()
+    {
+        QFile::remove(AppDirectory + QStringLiteral("/HelperError.log"));
+        qputenv("SONDRAVA_JSHIS_URL", FServer.BaseUrl().toUtf8());
+        qputenv("SONDRAVA_CA_FILE", FServer.CertificateFile().toUtf8());
+        SetDecimalSeparator(u'.');
+        QVERIFY(FServer.SetScenario(QStringLiteral("arv")));
+    }
+
+    void requestTarget_data()
+    {
+        QTest::addColumn<float>("latitude");
+        QTest::addColumn<float>("longitude");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("target");
+        const QString base = FServer.BaseUrl();
+        QTest::newRow("single-precision digits") << 35.6895f << 139.6917f << 3 << base << TokyoTarget;
+        QTest::newRow("whole numbers") << 35.0f << 135.0f << 3 << base << WholeTarget;
+        QTest::newRow("version 1") << 35.0f << 135.0f << 1 << base
+                                   << QStringLiteral("/map/api/sstrct/V1/meshinfo.gml?position=135,35&epsg=4326");
+        QTest::newRow("server with trailing slash") << 35.0f << 135.0f << 3 << base + u'/' << WholeTarget;
+    }
+
+    void requestTarget()
+    {
+        QFETCH(float, latitude);
+        QFETCH(float, longitude);
+        QFETCH(int, version);
+        QFETCH(QString, server);
+        QFETCH(QString, target);
+        qputenv("SONDRAVA_JSHIS_URL", server.toUtf8());
+        QCOMPARE(GetMeshInfo(latitude, longitude, version), QStringLiteral("1.29"));
+        const QJsonArray requests = FServer.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0][QStringLiteral("target")].toString(), target);
+        QCOMPARE(LogEntries(), QStringList());
+    }
+
+    void decimalPointWhateverTheLocale()
+    {
+        SetDecimalSeparator(u',');
+        QCOMPARE(GetMeshInfo(35.6895f, 139.6917f, 3), QStringLiteral("1.29"));
+        QCOMPARE(FServer.Requests()[0][QStringLiteral("target")].toString(), TokyoTarget);
+    }
+
+    void requestNamesTheProgram()
+    {
+        GetMeshInfo(35, 135, 3);
+        const QJsonObject headers = FServer.Requests()[0][QStringLiteral("headers")].toObject();
+        QCOMPARE(headers.value(QStringLiteral("User-Agent")).toString(), QStringLiteral("Sondrava/" SONDRAVA_VERSION));
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("logMessage"); // null: no entry
+        const QString error = QStringLiteral("error");
+        QTest::newRow("value among its neighbours") << "arv" << "1.29" << QString();
+        QTest::newRow("byte order mark") << "bom" << "1.29" << QString();
+        QTest::newRow("tags on two lines (LF)") << "two-lines" << "1.29\r\n" << QString();
+        QTest::newRow("tags on two lines (CR)") << "two-lines-cr" << "\r\n1.29" << QString();
+        QTest::newRow("value not trimmed") << "spaces" << " 1.29 " << QString();
+        QTest::newRow("empty element") << "empty-element" << "" << QString();
+        QTest::newRow("closing tag first") << "closing-first" << "" << QString();
+        QTest::newRow("no element") << "no-element" << error << QString();
+        QTest::newRow("empty body") << "empty-body" << error << QString();
+        QTest::newRow("closing tag missing") << "opening-only" << error << QString();
+        QTest::newRow("element with attributes") << "attributes" << error << QString();
+        QTest::newRow("body of 4 MiB") << "at-limit" << "1.29" << QString();
+        QTest::newRow("body over 4 MiB") << "huge" << error << "response too large";
+        QTest::newRow("not UTF-8") << "invalid-utf8" << error << "text is not valid UTF-8";
+        QTest::newRow("404") << "404" << error << "HTTP/1.1 404 Not Found";
+        QTest::newRow("500") << "500" << error << "HTTP/1.1 500 Internal Server Error";
+        QTest::newRow("503 without body") << "503" << error << "HTTP/1.1 503 Service Unavailable";
+        QTest::newRow("redirect not followed") << "302" << error << "HTTP/1.1 302 Found";
+    }
+
+    void outcome()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, result);
+        QFETCH(QString, logMessage);
+        QVERIFY(FServer.SetScenario(scenario));
+        QCOMPARE(GetMeshInfo(35, 135, 3), result);
+        QCOMPARE(FServer.Requests().size(), 1);
+        QCOMPARE(LogEntries(), logMessage.isNull() ? QStringList()
+                                                   : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
+    }
+
+    void rangeBounds_data()
+    {
+        QTest::addColumn<float>("latitude");
+        QTest::addColumn<float>("longitude");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("asked");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float infinity = std::numeric_limits<float>::infinity();
+        QTest::newRow("latitude 20") << 20.0f << 135.0f << 3 << true;
+        QTest::newRow("latitude 46") << 46.0f << 135.0f << 3 << true;
+        QTest::newRow("longitude 122") << 35.0f << 122.0f << 3 << true;
+        QTest::newRow("longitude 154") << 35.0f << 154.0f << 3 << true;
+        QTest::newRow("version 1") << 35.0f << 135.0f << 1 << true;
+        QTest::newRow("latitude 19.99") << 19.99f << 135.0f << 3 << false;
+        QTest::newRow("latitude 46.01") << 46.01f << 135.0f << 3 << false;
+        QTest::newRow("longitude 121.99") << 35.0f << 121.99f << 3 << false;
+        QTest::newRow("longitude 154.01") << 35.0f << 154.01f << 3 << false;
+        QTest::newRow("latitude NaN") << nan << 135.0f << 3 << false;
+        QTest::newRow("longitude NaN") << 35.0f << nan << 3 << false;
+        QTest::newRow("latitude infinite") << infinity << 135.0f << 3 << false;
+        QTest::newRow("version 0") << 35.0f << 135.0f << 0 << false;
+        QTest::newRow("version 4") << 35.0f << 135.0f << 4 << false;
+    }
+
+    void rangeBounds()
+    {
+        QFETCH(float, latitude);
+        QFETCH(float, longitude);
+        QFETCH(int, version);
+        QFETCH(bool, asked);
+        QCOMPARE(GetMeshInfo(latitude, longitude, version), asked ? QStringLiteral("1.29") : QString());
+        QCOMPARE(FServer.Requests().size(), asked ? 1 : 0);
+        QCOMPARE(LogEntries(), QStringList());
+    }
+
+    void failedConnection_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<QString>("messagePattern");
+        const QString base = FServer.BaseUrl();
+        QTest::newRow("certificate not trusted") << base << QString() << "certificate";
+        QTest::newRow("host name not in certificate")
+            << QStringLiteral("https://localhost:%1").arg(FServer.Port()) << FServer.CertificateFile()
+            << "host name";
+        QTest::newRow("CA file missing") << base << "/nonexistent/ca.pem" << "/nonexistent/ca\\.pem";
+        QTest::newRow("plain http refused")
+            << QStringLiteral("http://127.0.0.1:%1").arg(FServer.Port()) << FServer.CertificateFile()
+            << "\"http\" not supported";
+        QTest::newRow("nothing listening") << "https://127.0.0.1:1" << FServer.CertificateFile() << "connect";
+    }
+
+    void failedConnection()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, caFile);
+        QFETCH(QString, messagePattern);
+        qputenv("SONDRAVA_JSHIS_URL", server.toUtf8());
+        if (caFile.isNull())
+            qunsetenv("SONDRAVA_CA_FILE");
+        else
+            qputenv("SONDRAVA_CA_FILE", caFile.toUtf8());
+        QCOMPARE(GetMeshInfo(35, 135, 3), QStringLiteral("error"));
+        QCOMPARE(FServer.Requests().size(), 0);
+        const QStringList entries = LogEntries();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries[0].startsWith(QStringLiteral("GetMeshInfo:")), qPrintable(entries[0]));
+        QVERIFY2(entries[0].contains(QRegularExpression(messagePattern, QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(entries[0]));
+    }
+
+    void stalledAnswerTimesOut()
+    {
+        QVERIFY(FServer.SetScenario(QStringLiteral("silent")));
+        QCOMPARE(GetMeshInfo(35, 135, 3, 1s), QStringLiteral("error"));
+        QCOMPARE(FServer.Requests().size(), 1);
+        const QStringList entries = LogEntries();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries[0].startsWith(QStringLiteral("GetMeshInfo:")) && entries[0].contains(QStringLiteral("timed out")),
+                 qPrintable(entries[0]));
+    }
+
+    void callsFromSeveralThreads()
+    {
+        std::array<QString, 4> results;
+        std::array<std::thread, 4> threads;
+        for (size_t i = 0; i < threads.size(); ++i)
+            threads[i] = std::thread([&results, i] { results[i] = GetMeshInfo(35, 135, 3); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const QString& result : results)
+            QCOMPARE(result, QStringLiteral("1.29"));
+        QCOMPARE(FServer.Requests().size(), 4);
+    }
+
+    // The extra CA file must add to the system's trusted certificates, not replace them.
+    // A private mount namespace lets a bundle of our own stand in for the system's.
+    void systemCertificatesStayTrusted()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        const QString systemBundle = SystemCaBundle();
+        if (unshare.isEmpty() || systemBundle.isEmpty() || !QFile::exists(systemBundle))
+            QSKIP("needs unshare and a system CA bundle file");
+        TFakeJshis otherServer;
+        QVERIFY2(otherServer.Start(), qPrintable(otherServer.Error()));
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString bundle = work.filePath(QStringLiteral("system-and-other.pem"));
+        {
+            QFile file(bundle);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ReadAll(systemBundle) + '\n' + ReadAll(otherServer.CertificateFile()));
+        }
+        const auto lookUp = [&](const QString& server, bool otherTrustedBySystem) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), server);
+            environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FServer.CertificateFile());
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(work.path());
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QString mountAndRun = QStringLiteral(R"(mount --bind "$1" "$2" || exit 99; exec "$3" 35 135)");
+            if (otherTrustedBySystem)
+                process.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mountAndRun,
+                                        QStringLiteral("sh"), bundle, systemBundle, QStringLiteral(SONDRAVA_MESH_ONCE)});
+            else
+                process.start(QStringLiteral(SONDRAVA_MESH_ONCE), {QStringLiteral("35"), QStringLiteral("135")});
+            process.waitForFinished(30000);
+            return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput().trimmed())
+                                           : QStringLiteral("exit %1").arg(process.exitCode());
+        };
+        QCOMPARE(lookUp(otherServer.BaseUrl(), false), QStringLiteral("error"));
+        const QString withSystemTrust = lookUp(otherServer.BaseUrl(), true);
+        if (withSystemTrust.startsWith(QStringLiteral("exit ")))
+            QSKIP("cannot mount in a private namespace (needs root)");
+        QCOMPARE(withSystemTrust, QStringLiteral("1.29"));
+        QCOMPARE(lookUp(FServer.BaseUrl(), true), QStringLiteral("1.29"));
+    }
+
+private:
+    TFakeJshis FServer;
+    QTemporaryDir FLogDirectory;
+};
+
+QTEST_GUILESS_MAIN(TestMeshInfo)
+#include "tst_MeshInfo.moc"
