@@ -47,12 +47,10 @@ QList<QString> ResourceLines(const QString& resource)
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw TException(QStringLiteral("Resource %1 not found").arg(resource));
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TException(QStringLiteral("Resource %1 unreadable: %2").arg(resource, file.errorString()));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = QString::fromUtf8(bytes);  // drops a leading byte order mark
 
     QList<QString> lines;
     qsizetype start = 0;
