@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -143,10 +144,11 @@ void TAreaCode::Resolve(const QString& address)
         if (row)
             FAreaCode = row->Code;
         if (!FAreaCode.isEmpty()) {
-            for (const TAreaCodeRec& area : FCodeList) {
-                if (area.Code == FAreaCode)
-                    FAreaName = area.Name;
-            }
+            // The last row with the code names the area.
+            const auto area = std::find_if(FCodeList.crbegin(), FCodeList.crend(),
+                                           [&](const TAreaCodeRec& row) { return row.Code == FAreaCode; });
+            if (area != FCodeList.crend())
+                FAreaName = area->Name;
         }
     }
     FPrefName.clear();
