@@ -146,7 +146,7 @@ void TAreaCode::Resolve(const QString& address)
         if (!FAreaCode.isEmpty()) {
             // The last row with the code names the area.
             const auto area = std::find_if(FCodeList.crbegin(), FCodeList.crend(),
-                                           [&](const TAreaCodeRec& row) { return row.Code == FAreaCode; });
+                                           [&](const TAreaCodeRec& candidate) { return candidate.Code == FAreaCode; });
             if (area != FCodeList.crend())
                 FAreaName = area->Name;
         }
