@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+#include <QStringView>
+
+// One subcommand of sondrava-lookup. Run gets the arguments after the subcommand's name,
+// writes its answers to standard output and returns the process's exit code.
+struct TSubcommand {
+    QStringView Name;
+    QStringView Arguments;  // as the usage text shows them
+    QStringView Summary;
+    int (*Run)(const QStringList& arguments);
+};
+
+// The exit code for a command line the tool does not understand.
+constexpr int UsageExitCode = 2;
+
+// The subcommand of that name, or none.
+const TSubcommand* FindSubcommand(QStringView name);
+
+// Writes the usage text to standard error; returns UsageExitCode.
+int UsageError();
+
+// The subcommands, one file each.
+int RunArea(const QStringList& addresses);

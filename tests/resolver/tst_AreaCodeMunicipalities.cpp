@@ -1,0 +1,91 @@
+#include "AppState.h"
+#include "AreaCode.h"
+#include "Exception.h"
+#include "MunicipalityAddresses.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Every municipality of Japan, addressed as people write it, against JMA's own table.
+class TestAreaCodeMunicipalities : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FLogDir.isValid());
+        AppDirectory = FLogDir.path();
+        try {
+            FAddresses = MunicipalityAddresses(QStringLiteral(SONDRAVA_SHARED_DATA));
+        } catch (const std::exception& error) {
+            QFAIL(qPrintable(MessageOf(error)));
+        }
+        QVERIFY(FAddresses.size() > 1900);
+    }
+
+    void everyAddressResolvesToItsJmaArea()
+    {
+        TAreaCode resolver;
+        QStringList failures;
+        for (const TMunicipalityAddress& address : FAddresses) {
+            resolver.setAddress(address.Address);
+            const QString rest = address.Address.mid(address.Prefecture.size());
+            // Nara is one row for the whole prefecture; elsewhere the row names the place.
+            const bool placeFits = address.Prefecture == u"奈良県"
+                ? resolver.CityName() == u"奈良県全域"
+                : !resolver.CityName().isEmpty() && rest.startsWith(resolver.CityName());
+            const bool right = address.AreaCode.isEmpty()
+                ? QStringList{resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(),
+                              resolver.CityName()}
+                      == QStringList{"", "", "", ""}
+                : resolver.AreaCode() == address.AreaCode && resolver.AreaName() == address.AreaName
+                      && resolver.PrefName() == address.Prefecture && placeFits;
+            if (!right) {
+                failures.append(u"%1: %2 %3 %4 %5, JMA says %6 %7"_s.arg(
+                    address.Address, resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(),
+                    resolver.CityName(), address.AreaCode, address.AreaName));
+            }
+        }
+        QVERIFY2(failures.isEmpty(),
+                 qPrintable(u"%1 of %2 wrong:\n"_s.arg(failures.size()).arg(FAddresses.size())
+                            + failures.mid(0, 30).join(u'\n')));
+    }
+
+    void everyJmaCityIsAddressed()
+    {
+        // Split-off parts of cities are reached only through town names; none may be missed.
+        QSet<QString> addressed;
+        for (const TMunicipalityAddress& address : FAddresses) {
+            if (!address.JmaCityCode.isEmpty())
+                addressed.insert(address.JmaCityCode);
+        }
+        QFile jma(QStringLiteral(SONDRAVA_SHARED_DATA) + u'/' + JmaTableFile.toString());
+        QVERIFY(jma.open(QIODevice::ReadOnly));
+        QSet<QString> listed;
+        for (const QString& line : QString::fromUtf8(jma.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            listed.insert(line.section(u',', 3, 3));
+        QCOMPARE(addressed, listed);
+        QVERIFY(addressed.contains(u"4220202"_s) && addressed.contains(u"4621502"_s));
+    }
+
+    void onlyTheNorthernTerritoriesHaveNoArea()
+    {
+        QSet<QString> withoutArea;
+        for (const TMunicipalityAddress& address : FAddresses) {
+            if (address.AreaCode.isEmpty())
+                withoutArea.insert(address.Code5);
+        }
+        QCOMPARE(withoutArea, (QSet<QString>{u"01695"_s, u"01696"_s, u"01697"_s, u"01698"_s,
+                                             u"01699"_s, u"01700"_s}));
+    }
+
+private:
+    QTemporaryDir FLogDir;
+    QList<TMunicipalityAddress> FAddresses;
+};
+
+QTEST_GUILESS_MAIN(TestAreaCodeMunicipalities)
+#include "tst_AreaCodeMunicipalities.moc"
