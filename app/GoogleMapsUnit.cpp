@@ -1,10 +1,16 @@
 #include "GoogleMapsUnit.h"
 
 #include "AppState.h"
+#include "AreaCode.h"
+#include "ErrorLog.h"
+#include "Exception.h"
 #include "MapPageScheme.h"
 #include "PointGrid.h"
+#include "PointInformation.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -35,6 +41,11 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent)
     setFixedSize(640, 300);
     BuildControls();
     FormCreate();
+}
+
+TGoogleMapsForm::~TGoogleMapsForm()
+{
+    FormDestroy();
 }
 
 void TGoogleMapsForm::BuildControls()
@@ -98,6 +109,9 @@ void TGoogleMapsForm::BuildControls()
                                    QStringLiteral("データをクリップボードにコピーする"),
                                    QStringLiteral("ic_content_copy_black_18dp"), QRect(152, 4, 72, 24));
 
+    connect(SpeedButton2, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton2Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton5Click);
+
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(0, 32, 400, 268);
@@ -148,6 +162,7 @@ void TGoogleMapsForm::FormCreate()
     AppDirectory = QDir::currentPath();
     InstallMapPageScheme(WebBrowser1->page()->profile());
     WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+    FAreaCode = std::make_unique<TAreaCode>();
 }
 
 void TGoogleMapsForm::FormShow()
@@ -164,4 +179,31 @@ void TGoogleMapsForm::FormCloseQuery(bool& CanClose)
 {
     AppClosing = true;
     CanClose = true;
+}
+
+void TGoogleMapsForm::FormDestroy()
+{
+    FAreaCode.reset();
+}
+
+void TGoogleMapsForm::SpeedButton2Click()
+{
+    if (Edit1->text().isEmpty())
+        return;
+    // The request blocks the window until it ends; show that it is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FillPointInformation(*FAreaCode, Edit1->text(), *this);
+    } catch (const std::exception& error) {
+        WriteErrorLog(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), MessageOf(error));
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TGoogleMapsForm::SpeedButton5Click()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->setText(CopyLine(*this));
 }

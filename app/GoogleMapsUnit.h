@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCloseEvent;
+class TAreaCode;
 class QLineEdit;
 class QShowEvent;
 class QTableWidget;
@@ -16,6 +19,7 @@ class TGoogleMapsForm : public QWidget, public IPointGrid {
     Q_OBJECT
 public:
     explicit TGoogleMapsForm(QWidget* parent = nullptr);
+    ~TGoogleMapsForm() override;
 
     // StringGrid1's cells
     QString Cell(int column, int row) const override;
@@ -33,6 +37,10 @@ private:
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool& CanClose);
+    void FormDestroy();
+
+    void SpeedButton2Click();
+    void SpeedButton5Click();
 
     QWidget* Layout2 = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
@@ -49,6 +57,7 @@ private:
     QToolButton* SpeedButton5 = nullptr;
 
     bool TheFirstShow = true;
+    std::unique_ptr<TAreaCode> FAreaCode;
 };
 
 extern TGoogleMapsForm* GoogleMapsForm;

@@ -9,6 +9,13 @@ constexpr TSubcommand Subcommands[] = {
      u"Prints AreaName<TAB>AreaCode<TAB>PrefName<TAB>CityName for each address; "
      u"without addresses, for each line of standard input.",
      RunArea},
+    {u"mesh", u"LAT LON",
+     u"Prints the J-SHIS ground amplification factor of the point (empty outside the covered "
+     u"area, \"error\" when the request fails; failures go to HelperError.log).",
+     RunMesh},
+    {u"info", u"--address ADDRESS --lat LAT --lon LON",
+     u"Prints the line the window's copy button would copy after its information button.",
+     RunInfo},
 };
 
 } // namespace

@@ -23,3 +23,5 @@ int UsageError();
 
 // The subcommands, one file each.
 int RunArea(const QStringList& addresses);
+int RunMesh(const QStringList& arguments);
+int RunInfo(const QStringList& arguments);

@@ -275,12 +275,12 @@ private Q_SLOTS:
             process.setProcessEnvironment(environment);
             process.setWorkingDirectory(work.path());
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            const QString mountAndRun = QStringLiteral(R"(mount --bind "$1" "$2" || exit 99; exec "$3" 35 135)");
+            const QString mountAndRun = QStringLiteral(R"(mount --bind "$1" "$2" || exit 99; exec "$3" mesh 35 135)");
             if (otherTrustedBySystem)
                 process.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mountAndRun,
-                                        QStringLiteral("sh"), bundle, systemBundle, QStringLiteral(SONDRAVA_MESH_ONCE)});
+                                        QStringLiteral("sh"), bundle, systemBundle, QStringLiteral(SONDRAVA_LOOKUP)});
             else
-                process.start(QStringLiteral(SONDRAVA_MESH_ONCE), {QStringLiteral("35"), QStringLiteral("135")});
+                process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
             process.waitForFinished(30000);
             return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput().trimmed())
                                            : QStringLiteral("exit %1").arg(process.exitCode());

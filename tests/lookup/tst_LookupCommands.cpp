@@ -1,0 +1,153 @@
+#include "FakeJshis.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Output;
+    QString Errors;
+};
+
+} // namespace
+
+class TestLookupCommands : public QObject {
+    Q_OBJECT
+private:
+    TRun Lookup(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FServer.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FServer.CertificateFile());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString Log() const
+    {
+        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TFakeJshis FServer;
+    QTemporaryDir FWork;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(FServer.Start(), qPrintable(FServer.Error())); }
+
+    void init()
+    {
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        QVERIFY(FServer.SetScenario(QStringLiteral("arv")));
+    }
+
+    void mesh_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("point");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
+        QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 1 << "";
+        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << "";
+        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1
+                                        << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 404";
+        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << "";
+    }
+    void mesh()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, point);
+        QFETCH(QString, output);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        QVERIFY(FServer.SetScenario(scenario));
+        const TRun run = Lookup(QStringList{QStringLiteral("mesh")} + point);
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, output);
+        QCOMPARE(FServer.Requests().size(), requests);
+        if (logged.isEmpty())
+            QCOMPARE(Log(), QString());
+        else
+            QVERIFY2(Log().contains(QRegularExpression(logged)), qPrintable(Log()));
+    }
+
+    void info_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("a point in Shinjuku")
+            << QStringList{"--address", "東京都新宿区西新宿二丁目", "--lat", "35.6895", "--lon", " 139.6917"}
+            << "緯度=35.6895,経度= 139.6917,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,"
+               "市区町村=新宿区,地盤増幅率=1.29\n";
+        QTest::newRow("options in another order, an address of no area")
+            << QStringList{"--lon", "139.6917", "--lat", "35.6895", "--address", "東京都"}
+            << "緯度=35.6895,経度=139.6917,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29\n";
+        QTest::newRow("empty address asks nothing")
+            << QStringList{"--address", "", "--lat", "35", "--lon", "135"}
+            << "緯度=35,経度=135,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=\n";
+    }
+    void info()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        const TRun run = Lookup(QStringList{QStringLiteral("info")} + arguments);
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, output);
+    }
+
+    void infoSendsTheSinglePrecisionPoint()
+    {
+        Lookup({QStringLiteral("info"), QStringLiteral("--address"), QStringLiteral("東京都新宿区"),
+                QStringLiteral("--lat"), QStringLiteral("35.6895"), QStringLiteral("--lon"),
+                QStringLiteral("139.6917")});
+        const QJsonArray requests = FServer.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
+                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+    }
+
+    void badCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message"); // a part of standard error
+        QTest::newRow("mesh latitude not a number")
+            << QStringList{"mesh", "north", "135"} << "'north' は Single 型の値として有効な浮動小数点値ではありません";
+        QTest::newRow("mesh longitude beyond single")
+            << QStringList{"mesh", "35", "1e39"} << "'1e39' は Single 型の値として有効な浮動小数点値ではありません";
+        QTest::newRow("mesh one argument") << QStringList{"mesh", "35"} << "usage:";
+        QTest::newRow("info with a tab before the number")
+            << QStringList{"info", "--address", "東京都新宿区", "--lat", "\t35", "--lon", "135"}
+            << "'\t35' は Single 型の値として有効な浮動小数点値ではありません";
+        QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "usage:";
+        QTest::newRow("info option twice")
+            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "usage:";
+        QTest::newRow("info unknown option")
+            << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "usage:";
+    }
+    void badCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const TRun run = Lookup(arguments);
+        QCOMPARE(run.ExitCode, 2);
+        QCOMPARE(run.Output, QString());
+        QVERIFY2(run.Errors.contains(message), qPrintable(run.Errors));
+        QCOMPARE(FServer.Requests().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupCommands)
+#include "tst_LookupCommands.moc"

@@ -1,0 +1,189 @@
+#include "AppState.h"
+#include "FakeJshis.h"
+#include "GoogleMapsUnit.h"
+#include "MapPageScheme.h"
+#include "SondravaApplication.h"
+#include "WebEngineEnvironment.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The information and copy buttons in the real window, against a local J-SHIS stand-in.
+class TestWindowInformation : public QObject {
+    Q_OBJECT
+private:
+    void Click(const char* name)
+    {
+        auto* button = FForm->findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void SetPoint(const QString& address, const QString& latitude, const QString& longitude)
+    {
+        FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(address);
+        FForm->SetCell(1, 0, latitude);
+        FForm->SetCell(1, 1, longitude);
+    }
+
+    QStringList Values() const
+    {
+        QStringList values;
+        for (int row = 0; row < 8; ++row)
+            values << FForm->Cell(1, row);
+        return values;
+    }
+
+    QString Log() const
+    {
+        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // What another program reads from the clipboard; the window keeps serving it meanwhile.
+    static QString ClipboardOfTheDesktop()
+    {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                              QStringLiteral("clipboard")});
+        if (!xclip.waitForStarted(5000))
+            return QStringLiteral("<xclip did not start>");
+        QDeadlineTimer deadline(10000);
+        while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+
+    TFakeJshis FServer;
+    QTemporaryDir FWork;
+    std::unique_ptr<TGoogleMapsForm> FForm;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(FServer.Start(), qPrintable(FServer.Error()));
+        qputenv("SONDRAVA_JSHIS_URL", FServer.BaseUrl().toUtf8());
+        qputenv("SONDRAVA_CA_FILE", FServer.CertificateFile().toUtf8());
+        QVERIFY(QDir::setCurrent(FWork.path()));
+    }
+
+    void init()
+    {
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        QVERIFY(FServer.SetScenario(QStringLiteral("arv")));
+        FForm = std::make_unique<TGoogleMapsForm>();
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    }
+    void cleanup() { FForm.reset(); }
+
+    void informationCommand_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("values"); // rows 2..6 afterwards
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("logged"); // a pattern of the whole log; empty: no log
+        const QStringList before = {"old area", "old code", "old pref", "old city", "old factor"};
+        QTest::newRow("address and point")
+            << "東京都新宿区西新宿二丁目" << "35.6894989013672" << " 139.691696166992" << "arv"
+            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"} << 1 << "";
+        QTest::newRow("empty address does nothing")
+            << "" << "35" << "135" << "arv" << before << 0 << "";
+        QTest::newRow("no latitude yet")
+            << "東京都新宿区" << "" << "139" << "arv"
+            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
+            << "^\\d{8}-\\d{6}> TGoogleMapsForm\\.SpeedButton2Click:'' は Single 型の値として有効な浮動小数点値ではありません$";
+        QTest::newRow("latitude beyond single")
+            << "東京都新宿区" << "1e39" << "139" << "arv"
+            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
+            << "^\\d{8}-\\d{6}> TGoogleMapsForm\\.SpeedButton2Click:'1e39' は Single 型の値として有効な浮動小数点値ではありません$";
+        QTest::newRow("point outside the covered area")
+            << "東京都新宿区" << "19.99" << "139" << "arv"
+            << QStringList{"東京都２３区", "350", "東京都", "新宿区", ""} << 0 << "";
+        QTest::newRow("service fails")
+            << "東京都新宿区" << "35" << "139" << "500"
+            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "error"} << 1
+            << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 500[^>]*$";
+    }
+    void informationCommand()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, values);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        const QStringList before = {"old area", "old code", "old pref", "old city", "old factor"};
+        for (int row = 2; row <= 6; ++row)
+            FForm->SetCell(1, row, before[row - 2]);
+        FForm->SetCell(1, 7, QStringLiteral("row 7"));
+        QVERIFY(FServer.SetScenario(scenario));
+        SetPoint(address, latitude, longitude);
+
+        Click("SpeedButton2");
+
+        QCOMPARE(Values().mid(2, 5), values);
+        QCOMPARE(Values().mid(0, 2), QStringList({latitude, longitude}));
+        QCOMPARE(FForm->Cell(1, 7), QStringLiteral("row 7"));
+        QCOMPARE(FServer.Requests().size(), requests);
+        if (logged.isEmpty())
+            QCOMPARE(Log(), QString());
+        else
+            QVERIFY2(QRegularExpression(logged).match(Log()).hasMatch(), qPrintable(Log()));
+    }
+
+    void blankAddressKeepsThePreviousArea()
+    {
+        SetPoint(QStringLiteral("東京都新宿区"), QStringLiteral("35"), QStringLiteral("139"));
+        Click("SpeedButton2");
+        FForm->SetCell(1, 6, QString());
+        SetPoint(QStringLiteral("   "), QStringLiteral("35"), QStringLiteral("139"));
+        Click("SpeedButton2");
+        QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "", "", "1.29"}));
+    }
+
+    void copyPutsTheGridOnTheDesktopClipboard()
+    {
+        SetPoint(QStringLiteral("東京都千代田区丸の内一丁目"), QStringLiteral("35.6812362670898"),
+                 QStringLiteral(" 139.767120361328"));
+        Click("SpeedButton2");
+        FForm->SetCell(1, 7, QStringLiteral("never copied"));
+        Click("SpeedButton5");
+        const QString line = QStringLiteral(
+            "緯度=35.6812362670898,経度= 139.767120361328,エリア名=東京都２３区,エリアコード=350,"
+            "都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29");
+        QCOMPARE(QGuiApplication::clipboard()->text(), line);
+        QCOMPARE(ClipboardOfTheDesktop(), line);
+    }
+
+    void copyOfAnEmptyGrid()
+    {
+        Click("SpeedButton5");
+        QCOMPARE(ClipboardOfTheDesktop(),
+                 QStringLiteral("緯度=,経度=,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率="));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PrepareWebEngineEnvironment();
+    RegisterMapPageScheme();
+    TSondravaApplication application(argc, argv);
+    TestWindowInformation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WindowInformation.moc"
