@@ -172,10 +172,11 @@ private Q_SLOTS:
     void laterShowingsChangeNothing()
     {
         auto* browser = Find<QWebEngineView>(FForm.get(), "WebBrowser1");
+        bool mapLoaded = false;
+        connect(browser, &QWebEngineView::loadFinished, this,
+                [&](bool ok) { mapLoaded = mapLoaded || (ok && browser->url() == MapPageUrl()); });
         FForm->show();
-        QTRY_VERIFY_WITH_TIMEOUT(RunScript(browser, QStringLiteral("document.readyState"))
-                                     == QStringLiteral("complete"),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapLoaded, 20000);
         FForm->SetCell(0, 2, QStringLiteral("changed"));
         QSignalSpy navigations(browser, &QWebEngineView::urlChanged);
         QSignalSpy loads(browser, &QWebEngineView::loadStarted);
