@@ -155,9 +155,11 @@ private Q_SLOTS:
 
     void checkEventIsAskedOnceForTheNavigationAndTheCall()
     {
-        QVERIFY(FFixture->GoAndSettle(QStringLiteral("qrc:/x/SetCount(6)"), QStringLiteral("link"), 1, 0));
-        QCOMPARE(FFixture->CallsBesideSentinel(), QStringList{"SetCount(6)"});
-        QCOMPARE(FFixture->Asked().count(QStringLiteral("qrc:/x/SetCount(6)")), 1);
+        const QString url = QStringLiteral("qrc:/x/SetCount(6)");
+        FFixture->Go(url, QStringLiteral("link"));
+        QVERIFY(WaitUntil([&] { return FFixture->Receiver.Calls() == QStringList{"SetCount(6)"}; }));
+        // The gate's claim and the worker's own share the kept answer.
+        QCOMPARE(FFixture->Asked(), QStringList{url});
     }
 
     void pageSurvivesAClaimedNavigation()
