@@ -96,9 +96,22 @@ void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TS
     std::unique_lock lock(FLock);
     if (FClosed)
         return;
-    QMetaObject::invokeMethod(
-        &FBridge, [self = shared_from_this(), handOver] { self->CallOnUiThread(*handOver); }, Qt::QueuedConnection);
+    FPending.push_back(handOver);
+    QMetaObject::invokeMethod(&FBridge, "DeliverInboundCall", Qt::QueuedConnection);
     FChanged.wait(lock, [&] { return handOver->Done || FClosed; });
+}
+
+void TInboundCalls::DeliverNext()
+{
+    std::shared_ptr<THandOver> call;
+    {
+        std::lock_guard lock(FLock);
+        if (FPending.empty())
+            return;
+        call = std::move(FPending.front());
+        FPending.pop_front();
+    }
+    CallOnUiThread(*call);
 }
 
 void TInboundCalls::Report(const std::exception& iError)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,8 @@ struct TInboundCalls : std::enable_shared_from_this<TInboundCalls> {
     void Start(const QString& iURL, std::shared_ptr<const TScriptMethodTable> iMethods, const QString& iClassName);
     // UI thread, when the bridge goes away.
     void Close();
+    // UI thread: makes the oldest call handed over by a worker.
+    void DeliverNext();
 
 private:
     struct THandOver;
@@ -36,4 +39,7 @@ private:
     std::condition_variable FChanged;
     bool FClosed = false;
     int FWorkers = 0;
+    // Calls handed to the UI thread and not yet taken. They travel here rather than in
+    // the queued call, so that the hand-over is ordered by FLock alone.
+    std::deque<std::shared_ptr<THandOver>> FPending;
 };

@@ -134,6 +134,13 @@ void TScriptGate::CallEvent(const QString& iURL)
     FInbound->Start(iURL, ReceiverMethods(), FReceiver ? QString::fromLatin1(FReceiver->metaObject()->className()) : QString());
 }
 
+void TScriptGate::DeliverInboundCall()
+{
+    // Held here: the call may destroy the bridge.
+    const std::shared_ptr<TInboundCalls> inbound = FInbound;
+    inbound->DeliverNext();
+}
+
 void TScriptGate::ReportCallError(const std::exception* E)
 {
     GateLog(E ? QStringLiteral("TScriptGate.Error: ") + MessageOf(*E) : QStringLiteral("TScriptGate.Error: nil error"));

@@ -26,6 +26,7 @@ struct TInboundCalls;
 // OnCallError for lookup errors) must not wait for the UI thread, since destroying the
 // bridge waits for its workers. The receiver must outlive the bridge.
 class TScriptGate : public QObject {
+    Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TScriptGate* Sender)>;
     // E may be null ("nil error"); it lives only until the handler returns.
@@ -85,6 +86,8 @@ private:
 
     // The receiver's methods as they are now, or null when it offers none.
     std::shared_ptr<const TScriptMethodTable> ReceiverMethods() const;
+    // Queued by a worker, once for each call it hands to the UI thread.
+    Q_INVOKABLE void DeliverInboundCall();
 
     std::unique_ptr<IScriptGate> FGate;
     QObject* FReceiver;
