@@ -22,9 +22,10 @@ struct TInboundCalls;
 // (an IScriptGateReceiver) on the UI thread, made by a worker of its own.
 //
 // Create, destroy and run scripts on the UI thread. The claim test and the events are
-// also used by the workers and are locked; handlers that run on a worker (OnCheckUrl,
-// OnCallError for lookup errors) must not wait for the UI thread, since destroying the
-// bridge waits for its workers. The receiver must outlive the bridge.
+// also used by the workers and are locked; OnCheckUrl runs under that lock, so that its
+// calls never overlap. Handlers that run on a worker (OnCheckUrl, OnCallError for lookup
+// errors) must not wait for the UI thread, since destroying the bridge waits for its
+// workers. The receiver must outlive the bridge.
 class TScriptGate : public QObject {
     Q_OBJECT
 public:
