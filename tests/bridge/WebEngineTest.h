@@ -66,12 +66,31 @@ inline QVariant RunInPage(QWebEnginePage* iPage, const QString& iScript)
 // Test scripts wait this long for the page before they fail.
 constexpr std::chrono::milliseconds TestScriptTimeout{3000};
 
+// An application that, like the program's, takes a failure escaping an event handler
+// and goes on; the test sees the messages.
+class TTestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            Failures += MessageOf(error);
+            return true;
+        }
+    }
+
+    QStringList Failures;
+};
+
 // The scheme and the gate factory must be registered before the application exists.
 #define SONDRAVA_WEBENGINE_TEST_MAIN(TestClass)                                  \
     int main(int argc, char** argv)                                              \
     {                                                                            \
         RegisterScriptGateWebEngine("tarvek", TestScriptTimeout);                \
-        QApplication application(argc, argv);                                    \
+        TTestApplication application(argc, argv);                                \
         TestClass test;                                                          \
         return QTest::qExec(&test, argc, argv);                                  \
     }

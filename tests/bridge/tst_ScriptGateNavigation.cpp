@@ -183,6 +183,24 @@ private Q_SLOTS:
         QVERIFY(LoadTestPage(FFixture->View));
     }
 
+    void failingCheckEventReachesTheEventLoop()
+    {
+        auto* application = static_cast<TTestApplication*>(qApp);
+        application->Failures.clear();
+        FFixture->Bridge->SetOnCheckUrl([](TScriptGate*, const QString& iUrl, bool&) {
+            if (iUrl.contains(QStringLiteral("fail")))
+                throw TException(QStringLiteral("check failed for ") + iUrl);
+        });
+        FFixture->Go(QStringLiteral("tarvek:SetAddress(fail)"), QStringLiteral("frame"));
+        QVERIFY(WaitUntil([&] { return !application->Failures.isEmpty(); }));
+        QCOMPARE(application->Failures, QStringList{"check failed for tarvek:SetAddress(fail)"});
+        // Not claimed: no call, and the page itself stays.
+        WaitUntil([] { return false; }, 100);
+        QCOMPARE(FFixture->Receiver.Calls(), QStringList{});
+        QCOMPARE(FFixture->View.url(), TestPageUrl());
+        FFixture->Bridge->SetOnCheckUrl({});
+    }
+
     void destroyingTheBridgeDuringABurstOfCalls()
     {
         auto& fixture = *FFixture;
@@ -196,6 +214,8 @@ private Q_SLOTS:
                 askedAfterDestruction = fixture.Asked().size();
             }
         };
+        const QString frameCount = QStringLiteral("document.getElementsByTagName('iframe').length");
+        const int framesBefore = RunInPage(fixture.View.page(), frameCount).toInt();
         RunInPage(fixture.View.page(), QStringLiteral("burst(200)"));
         QVERIFY(WaitUntil([&] { return !fixture.Bridge; }));
         WaitUntil([] { return false; }, 500);
@@ -204,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(callsAfterDestruction, 0);
         // The rest of the page's navigations reached neither the gate nor the bridge.
         QCOMPARE(fixture.Asked().size(), askedAfterDestruction);
-        QCOMPARE(RunInPage(fixture.View.page(), QStringLiteral("document.getElementsByTagName('iframe').length")).toInt(), 200);
+        QCOMPARE(RunInPage(fixture.View.page(), frameCount).toInt(), framesBefore + 200);
         fixture.Go(QStringLiteral("tarvek:SetAddress(y)"), QStringLiteral("link"));
         WaitUntil([] { return false; }, 200);
         QCOMPARE(fixture.Receiver.Calls().size(), 5);
