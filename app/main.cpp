@@ -1,5 +1,6 @@
 #include "GoogleMapsUnit.h"
 #include "MapPageScheme.h"
+#include "SG.ScriptGate.WebEngine.h"
 #include "SondravaApplication.h"
 #include "WebEngineEnvironment.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     PrepareWebEngineEnvironment();
     RegisterMapPageScheme();
+    RegisterScriptGateWebEngine("tarvek");
     TSondravaApplication application(argc, argv);
     TGoogleMapsForm form;
     GoogleMapsForm = &form;

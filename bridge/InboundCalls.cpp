@@ -1,0 +1,134 @@
+#include "InboundCalls.h"
+
+#include "InboundCallText.h"
+#include "SG.ScriptGate.h"
+#include "ScriptMethodTable.h"
+
+#include <QMetaObject>
+#include <QScopeGuard>
+
+#include <thread>
+#include <vector>
+
+struct TInboundCalls::THandOver {
+    TScriptMethod Method;
+    std::vector<TScriptValue> Values;
+    bool Done = false;
+};
+
+void TInboundCalls::Start(const QString& iURL, std::shared_ptr<const TScriptMethodTable> iMethods,
+                          const QString& iClassName)
+{
+    {
+        std::lock_guard lock(FLock);
+        ++FWorkers;
+    }
+    try {
+        std::thread(&TInboundCalls::Run, shared_from_this(), iURL, std::move(iMethods), iClassName).detach();
+    } catch (...) {
+        std::lock_guard lock(FLock);
+        --FWorkers;
+        FChanged.notify_all();
+        throw;
+    }
+}
+
+void TInboundCalls::Close()
+{
+    std::unique_lock lock(FLock);
+    FClosed = true;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return FWorkers == 0; });
+}
+
+bool TInboundCalls::Closed()
+{
+    std::lock_guard lock(FLock);
+    return FClosed;
+}
+
+void TInboundCalls::Run(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
+                        const QString& iClassName)
+{
+    try {
+        Dispatch(iURL, iMethods, iClassName);
+    } catch (const std::exception&) {
+        // A failure of a check or error handler on a worker has nobody to go to.
+    }
+    std::lock_guard lock(FLock);
+    --FWorkers;
+    FChanged.notify_all();
+}
+
+void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
+                             const QString& iClassName)
+{
+    // The bridge stays alive while a worker runs (closing waits for them), so the
+    // checks of Closed() only keep a closing bridge from starting anything new.
+    const QString url = PercentDecodeUrl(iURL);
+    if (Closed() || !TOpenScriptGate(FBridge).CheckScheme(url))
+        return;
+    const std::optional<TInboundCallText> call = ParseInboundCall(url, FBridge.Scheme().size());
+    if (!call)
+        return;
+    if (!iMethods) {
+        Report(TScriptGate::TScriptGateTargetTypeNotFound(QStringLiteral("Target type not found:") + iClassName));
+        return;
+    }
+    const TScriptMethod* method = iMethods->Find(call->Name);
+    if (!method) {
+        Report(TScriptGate::TScriptGateMethodNotFound(QStringLiteral("Method not found: ") + call->Name));
+        return;
+    }
+    if (size_t(call->Arguments.size()) != method->Parameters.size()) {
+        Report(TScriptGate::TScriptGateParameterCountMismatch(QStringLiteral("Parameter count mismatch.")));
+        return;
+    }
+    auto handOver = std::make_shared<THandOver>();
+    handOver->Method = *method;
+    for (qsizetype i = 0; i < call->Arguments.size(); ++i) {
+        std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]), method->Parameters[i]);
+        if (!value)
+            return;
+        handOver->Values.push_back(std::move(*value));
+    }
+
+    std::unique_lock lock(FLock);
+    if (FClosed)
+        return;
+    QMetaObject::invokeMethod(
+        &FBridge, [self = shared_from_this(), handOver] { self->CallOnUiThread(*handOver); }, Qt::QueuedConnection);
+    FChanged.wait(lock, [&] { return handOver->Done || FClosed; });
+}
+
+void TInboundCalls::Report(const std::exception& iError)
+{
+    if (!Closed())
+        TOpenScriptGate(FBridge).ReportCallError(&iError);
+}
+
+void TInboundCalls::CallOnUiThread(THandOver& ioCall)
+{
+    const auto done = qScopeGuard([&] {
+        std::lock_guard lock(FLock);
+        ioCall.Done = true;
+        FChanged.notify_all();
+    });
+    // The method and the handlers may destroy the bridge: look again after each.
+    if (Closed())
+        return;
+    try {
+        if (const TScriptGate::TNotifyEvent before = FBridge.OnBeforeCalled())
+            before(&FBridge);
+        if (Closed())
+            return;
+        ioCall.Method.Invoke(ioCall.Values);
+        if (Closed())
+            return;
+        if (const TScriptGate::TNotifyEvent after = FBridge.OnAfterCalled())
+            after(&FBridge);
+    } catch (const std::exception& error) {
+        if (!Closed())
+            TOpenScriptGate(FBridge).ReportCallError(&error);
+    }
+}

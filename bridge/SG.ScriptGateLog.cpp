@@ -1,0 +1,6 @@
+#include "SG.ScriptGateLog.h"
+
+void GateLog(const QString& iText)
+{
+    Q_UNUSED(iText);
+}

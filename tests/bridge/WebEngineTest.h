@@ -1,0 +1,77 @@
+#pragma once
+
+#include "SG.ScriptGate.WebEngine.h"
+#include "ScriptGatePage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+
+// The test page of the bridge, from the test's resources.
+inline QUrl TestPageUrl()
+{
+    return QUrl(QStringLiteral("qrc:/pages/bridge.html"));
+}
+
+// Waits in a real event loop until iDone() holds, and tells whether it came to hold.
+// Unlike QTest's waits it never sleeps between events: the browser engine shares the
+// event loop and needs many round trips to build a page.
+inline bool WaitUntil(const std::function<bool()>& iDone, int iTimeoutMs = 20000)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (iDone() || clock.elapsed() > iTimeoutMs)
+            loop.quit();
+    });
+    poll.start(2);
+    if (!iDone())
+        loop.exec();
+    return iDone();
+}
+
+// Loads the test page and waits for it.
+inline bool LoadTestPage(QWebEngineView& ioView)
+{
+    QSignalSpy loaded(ioView.page(), &QWebEnginePage::loadFinished);
+    ioView.setUrl(TestPageUrl());
+    return WaitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); });
+}
+
+// Runs a script in the page directly, not through the bridge, and waits for its value.
+inline QVariant RunInPage(QWebEnginePage* iPage, const QString& iScript)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto result = std::make_shared<QVariant>();
+    iPage->runJavaScript(iScript, [answered, result](const QVariant& iValue) {
+        *result = iValue;
+        *answered = true;
+    });
+    if (!WaitUntil([&] { return *answered; }))
+        return QVariant();
+    return *result;
+}
+
+// Test scripts wait this long for the page before they fail.
+constexpr std::chrono::milliseconds TestScriptTimeout{3000};
+
+// The scheme and the gate factory must be registered before the application exists.
+#define SONDRAVA_WEBENGINE_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char** argv)                                              \
+    {                                                                            \
+        RegisterScriptGateWebEngine("tarvek", TestScriptTimeout);                \
+        QApplication application(argc, argv);                                    \
+        TestClass test;                                                          \
+        return QTest::qExec(&test, argc, argv);                                  \
+    }
