@@ -2,15 +2,14 @@
 
 #include "AppState.h"
 #include "AreaCode.h"
-#include "ErrorLog.h"
-#include "Exception.h"
 #include "MapPageScheme.h"
 #include "PointGrid.h"
-#include "PointInformation.h"
+#include "SG.ScriptGate.h"
+#include "ScriptGatePage.h"
+#include "TimerEx.h"
+#include "WindowProcess.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -40,6 +39,8 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Sondrava"));
     setFixedSize(640, 300);
     BuildControls();
+    FScriptMethods.Add(QStringLiteral("SetLatLon"), this, &TGoogleMapsForm::SetLatLon);
+    FScriptMethods.Add(QStringLiteral("SetAddress"), this, &TGoogleMapsForm::SetAddress);
     FormCreate();
 }
 
@@ -109,11 +110,17 @@ void TGoogleMapsForm::BuildControls()
                                    QStringLiteral("データをクリップボードにコピーする"),
                                    QStringLiteral("ic_content_copy_black_18dp"), QRect(152, 4, 72, 24));
 
+    connect(SearchEditButton1, &QToolButton::clicked, this, &TGoogleMapsForm::SearchEditButton1Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton4Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton5Click);
 
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    // The bridge sees the page's navigations through this page class.
+    WebBrowser1->setPage(new TScriptGatePage(WebBrowser1->page()->profile(), WebBrowser1));
     WebBrowser1->setGeometry(0, 32, 400, 268);
 }
 
@@ -162,6 +169,10 @@ void TGoogleMapsForm::FormCreate()
     AppDirectory = QDir::currentPath();
     InstallMapPageScheme(WebBrowser1->page()->profile());
     WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+    FScriptGate = std::make_unique<TScriptGate>(this, WebBrowser1, QString::fromLatin1(PageCallScheme));
+    TheFirstShow = true;
+    FTimer = std::make_unique<TTimerEx>([this](QObject* Sender) { TimerExTimer(Sender); });
+    FTimer->start();
     FAreaCode = std::make_unique<TAreaCode>();
 }
 
@@ -173,6 +184,8 @@ void TGoogleMapsForm::FormShow()
     for (int row = 0; row < PointGridKeys().size(); ++row)
         SetCell(0, row, PointGridKeys()[row]);
     WebBrowser1->setUrl(MapPageUrl());
+    FTimer->Interval = 1000;
+    FTimer->Enabled = true;
 }
 
 void TGoogleMapsForm::FormCloseQuery(bool& CanClose)
@@ -183,27 +196,8 @@ void TGoogleMapsForm::FormCloseQuery(bool& CanClose)
 
 void TGoogleMapsForm::FormDestroy()
 {
+    // The timer first: a tick still on its way must not reach a released bridge.
+    FTimer.reset();
+    FScriptGate.reset();
     FAreaCode.reset();
-}
-
-void TGoogleMapsForm::SpeedButton2Click()
-{
-    if (Edit1->text().isEmpty())
-        return;
-    // The request blocks the window until it ends; show that it is busy.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        FillPointInformation(*FAreaCode, Edit1->text(), *this);
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), MessageOf(error));
-    }
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void TGoogleMapsForm::SpeedButton5Click()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
-    clipboard->setText(CopyLine(*this));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PointGrid.h"
+#include "ScriptMethodTable.h"
 
 #include <QWidget>
 
@@ -8,6 +9,8 @@
 
 class QCloseEvent;
 class TAreaCode;
+class TScriptGate;
+class TTimerEx;
 class QLineEdit;
 class QShowEvent;
 class QTableWidget;
@@ -15,7 +18,8 @@ class QToolButton;
 class QWebEngineView;
 
 // The main window: the map on the left, the point's key/value grid on the right.
-class TGoogleMapsForm : public QWidget, public IPointGrid {
+// The map page may call SetLatLon and SetAddress, and nothing else of the window.
+class TGoogleMapsForm : public QWidget, public IPointGrid, public IScriptGateReceiver {
     Q_OBJECT
 public:
     explicit TGoogleMapsForm(QWidget* parent = nullptr);
@@ -24,6 +28,11 @@ public:
     // StringGrid1's cells
     QString Cell(int column, int row) const override;
     void SetCell(int column, int row, const QString& text) override;
+
+    // What the page hands the window through the bridge.
+    void SetLatLon(float Lat, float Lon);
+    void SetAddress(const QString& Address);
+    const TScriptMethodTable& ScriptMethods() const override { return FScriptMethods; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,8 +48,20 @@ private:
     void FormCloseQuery(bool& CanClose);
     void FormDestroy();
 
+    void SearchEditButton1Click();
+    void SpeedButton1Click();
     void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
     void SpeedButton5Click();
+
+    void SearchAddress(const QString& Address);
+    void MapCenterToMarkerCenter();
+    void centerMarker();
+    void GetAddressFromPos();
+
+    void TimerExTimer(QObject* Sender);
+    void GetMarkerPos();
 
     QWidget* Layout2 = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
@@ -56,8 +77,11 @@ private:
     QWidget* ToolBar2 = nullptr;
     QToolButton* SpeedButton5 = nullptr;
 
+    std::unique_ptr<TScriptGate> FScriptGate;
     bool TheFirstShow = true;
+    std::unique_ptr<TTimerEx> FTimer;
     std::unique_ptr<TAreaCode> FAreaCode;
+    TScriptMethodTable FScriptMethods;
 };
 
 extern TGoogleMapsForm* GoogleMapsForm;

@@ -1,14 +1,10 @@
 #include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
-#include "SG.ScriptGate.WebEngine.h"
 #include "SondravaApplication.h"
-#include "WebEngineEnvironment.h"
+#include "WindowProcess.h"
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngineEnvironment();
-    RegisterMapPageScheme();
-    RegisterScriptGateWebEngine("tarvek");
+    PrepareWindowProcess();
     TSondravaApplication application(argc, argv);
     TGoogleMapsForm form;
     GoogleMapsForm = &form;

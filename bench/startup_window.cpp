@@ -2,7 +2,7 @@
 #include "GoogleMapsUnit.h"
 #include "MapPageScheme.h"
 #include "SondravaApplication.h"
-#include "WebEngineEnvironment.h"
+#include "WindowProcess.h"
 
 #include <QElapsedTimer>
 #include <QWebEngineView>
@@ -13,8 +13,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    PrepareWebEngineEnvironment();
-    RegisterMapPageScheme();
+    PrepareWindowProcess();
     TSondravaApplication application(argc, argv);
     TGoogleMapsForm form;
     auto* browser = form.findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));

@@ -3,7 +3,7 @@
 #include "GoogleMapsUnit.h"
 #include "MapPageScheme.h"
 #include "SondravaApplication.h"
-#include "WebEngineEnvironment.h"
+#include "WindowProcess.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -234,8 +234,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngineEnvironment();
-    RegisterMapPageScheme();
+    PrepareWindowProcess();
     TSondravaApplication application(argc, argv);
     TestWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,8 @@
 #include "AppState.h"
 #include "FakeJshis.h"
 #include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
 #include "SondravaApplication.h"
-#include "WebEngineEnvironment.h"
+#include "WindowProcess.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -179,8 +178,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngineEnvironment();
-    RegisterMapPageScheme();
+    PrepareWindowProcess();
     TSondravaApplication application(argc, argv);
     TestWindowInformation test;
     return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,39 @@
+#include "GoogleMapsUnit.h"
+
+#include "AppState.h"
+#include "ErrorLog.h"
+#include "Exception.h"
+#include "SG.ScriptGate.h"
+#include "SplitFirst.h"
+#include "TimerEx.h"
+
+#include <memory>
+
+// The latitude and longitude rows follow the marker: each tick asks the page for the
+// marker's position and re-arms the timer when done, so polls never pile up.
+
+void TGoogleMapsForm::TimerExTimer(QObject* /*Sender*/)
+{
+    FTimer->Enabled = false;
+    GetMarkerPos();
+    FTimer->Enabled = true;
+}
+
+void TGoogleMapsForm::GetMarkerPos()
+{
+    // The answer reads "(latitude, longitude)"; the texts go into the grid as they stand.
+    auto position = std::make_shared<QString>();
+    const TScriptGateResultProc positionHandler = [this, position](const QString& answer) {
+        *position = answer;
+        SplitFirst(*position, QStringLiteral("("));
+        SetCell(1, PointRow::Latitude, SplitFirst(*position, QStringLiteral(",")));
+        SetCell(1, PointRow::Longitude, SplitFirst(*position, QStringLiteral(")")));
+    };
+    try {
+        FScriptGate->CallScript(QStringLiteral("getMarkerPos()"), {});
+        WaitWithMessages(100);
+        FScriptGate->CallScript(QStringLiteral("getPosAfter()"), positionHandler);
+    } catch (const std::exception& error) {
+        WriteErrorLog(QStringLiteral("TGoogleMapsForm.GetMarkerPos"), MessageOf(error));
+    }
+}
