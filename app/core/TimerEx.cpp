@@ -10,10 +10,45 @@ struct TTimerEx::THandOver {
     bool TickFailed = false;
 };
 
+namespace {
+
+// Runs the tick on the thread it lives in. Everything it uses is made on that thread when
+// the timer is created; the timer thread only asks it, by name, to run, and the two meet
+// in the hand-over state under its own lock.
+class TTickRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit TTickRunner(std::function<void()> tick) : FTick(std::move(tick)) {}
+    Q_INVOKABLE void Run() { FTick(); }
+
+private:
+    std::function<void()> FTick;
+};
+
+} // namespace
+
 TTimerEx::TTimerEx(TNotifyEvent OnTimer)
-    : FOnTimer(std::move(OnTimer)), FHandOver(std::make_shared<THandOver>()),
-      FUiContext(std::make_unique<QObject>())
+    : FOnTimer(std::move(OnTimer)), FHandOver(std::make_shared<THandOver>())
 {
+    FUiContext = std::make_unique<TTickRunner>([handOver = FHandOver, onTimer = FOnTimer, sender = this] {
+        {
+            std::lock_guard guard(handOver->Mutex);
+            if (handOver->Stopping)
+                return;
+        }
+        bool failed = false;
+        try {
+            onTimer(sender);
+        } catch (...) {
+            failed = true;
+        }
+        {
+            std::lock_guard guard(handOver->Mutex);
+            handOver->TickPending = false;
+            handOver->TickFailed = failed;
+        }
+        handOver->Changed.notify_all();
+    });
 }
 
 TTimerEx::~TTimerEx()
@@ -77,29 +112,10 @@ bool TTimerEx::Fire()
         return false;
     handOver->TickPending = true;
     // Posting under the lock: the destructor sets Stopping under it too, so nothing is
-    // posted to the context object once its destruction has begun.
-    QMetaObject::invokeMethod(
-        FUiContext.get(),
-        [handOver, onTimer = FOnTimer, sender = this] {
-            {
-                std::lock_guard guard(handOver->Mutex);
-                if (handOver->Stopping)
-                    return;
-            }
-            bool failed = false;
-            try {
-                onTimer(sender);
-            } catch (...) {
-                failed = true;
-            }
-            {
-                std::lock_guard guard(handOver->Mutex);
-                handOver->TickPending = false;
-                handOver->TickFailed = failed;
-            }
-            handOver->Changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    // posted to the runner once its destruction has begun.
+    QMetaObject::invokeMethod(FUiContext.get(), "Run", Qt::QueuedConnection);
     handOver->Changed.wait(lock, [&] { return !handOver->TickPending || handOver->Stopping; });
     return !handOver->TickFailed && !handOver->Stopping;
 }
+
+#include "TimerEx.moc"

@@ -45,5 +45,5 @@ private:
     bool FEnabled = false;
 
     std::shared_ptr<THandOver> FHandOver;
-    std::unique_ptr<QObject> FUiContext; // lives in the creating thread; ticks are run there
+    std::unique_ptr<QObject> FUiContext; // runs the ticks in the creating thread
 };
