@@ -1,0 +1,78 @@
+#include "FakeGsi.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+TFakeGsi::~TFakeGsi()
+{
+    Stop();
+}
+
+bool TFakeGsi::Start()
+{
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(QStringLiteral(SONDRAVA_PYTHON), {QStringLiteral(SONDRAVA_FAKE_GSI)});
+    if (!FProcess.waitForStarted(10000))
+        return false;
+    while (FPort == 0 && FProcess.waitForReadyRead(10000))
+        ReadOutput();
+    return FPort != 0;
+}
+
+void TFakeGsi::Stop()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.kill();
+    FProcess.waitForFinished(10000);
+}
+
+QList<TGsiEvent> TFakeGsi::Events(const QString& event, const QString& host)
+{
+    ReadOutput();
+    QList<TGsiEvent> events;
+    for (const TGsiEvent& each : FEvents)
+        if (each.Event == event && (host.isEmpty() || each.Host == host))
+            events.append(each);
+    return events;
+}
+
+void TFakeGsi::ReadOutput()
+{
+    FPending += FProcess.readAllStandardOutput();
+    qsizetype end;
+    while ((end = FPending.indexOf('\n')) >= 0) {
+        const QByteArray line = FPending.left(end).trimmed();
+        FPending.remove(0, end + 1);
+        if (line.startsWith("PORT ")) {
+            FPort = static_cast<quint16>(line.mid(5).toUInt());
+            continue;
+        }
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        FEvents.append({object.value(QLatin1String("event")).toString(),
+                        object.value(QLatin1String("time")).toDouble(),
+                        object.value(QLatin1String("host")).toString(),
+                        object.value(QLatin1String("path")).toString(),
+                        object.value(QLatin1String("referer")).toString(),
+                        object.value(QLatin1String("cookie")).toString()});
+    }
+}
+
+void TGsiRedirect::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    static const QStringList GsiHosts = {QStringLiteral("msearch.gsi.go.jp"),
+                                         QStringLiteral("mreversegeocoder.gsi.go.jp"),
+                                         QStringLiteral("cyberjapandata.gsi.go.jp")};
+    static const QStringList NetworkSchemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                               QStringLiteral("ws"), QStringLiteral("wss")};
+    const QUrl url = info.requestUrl();
+    if (url.scheme() == QLatin1String("https") && GsiHosts.contains(url.host())) {
+        const QByteArray target = "http://127.0.0.1:" + QByteArray::number(FPort) + '/' + url.host().toLatin1()
+                                  + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        info.redirect(QUrl::fromEncoded(target, QUrl::StrictMode));
+        return;
+    }
+    if (NetworkSchemes.contains(url.scheme()) && url.host() != QLatin1String("127.0.0.1"))
+        info.block(true);
+}
