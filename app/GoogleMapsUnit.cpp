@@ -5,6 +5,7 @@
 #include "MapPageScheme.h"
 #include "PointGrid.h"
 #include "SG.ScriptGate.h"
+#include "ScriptGateScheme.h"
 #include "ScriptGatePage.h"
 #include "TimerEx.h"
 #include "WindowProcess.h"
@@ -167,7 +168,11 @@ void TGoogleMapsForm::closeEvent(QCloseEvent* event)
 void TGoogleMapsForm::FormCreate()
 {
     AppDirectory = QDir::currentPath();
+    // Both private schemes get their handlers before the browser's first navigation: a
+    // handler installed later is not seen by the first page, which is then replaced by
+    // "about:blank#blocked" at its first call to the window.
     InstallMapPageScheme(WebBrowser1->page()->profile());
+    InstallScriptGateSchemeHandler(WebBrowser1->page()->profile(), PageCallScheme);
     WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
     FScriptGate = std::make_unique<TScriptGate>(this, WebBrowser1, QString::fromLatin1(PageCallScheme));
     TheFirstShow = true;

@@ -1,0 +1,183 @@
+#include "AppState.h"
+#include "FakeGsi.h"
+#include "FakeJshis.h"
+#include "GoogleMapsUnit.h"
+#include "MapPageScheme.h"
+#include "NumberText.h"
+#include "SondravaApplication.h"
+#include "WindowProcess.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <memory>
+
+// The whole path in the real window with the real map page: search an address, fetch the
+// marker's address into the box, look the point up and copy the grid. The GSI services and
+// J-SHIS are local stand-ins. The first case runs in the process's first window, whose page
+// must survive its first call to the window.
+class TestWindowEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    void Click(const char* name)
+    {
+        auto* button = FForm->findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QString PageText(const QString& script)
+    {
+        QString result;
+        bool done = false;
+        FBrowser->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value.toString();
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return result;
+    }
+
+    QLineEdit* Edit() const { return FForm->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+
+    QString Log() const
+    {
+        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TFakeGsi FGsi;
+    TFakeJshis FJshis;
+    QTemporaryDir FWork;
+    std::unique_ptr<TGoogleMapsForm> FForm;
+    QWebEngineView* FBrowser = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FGsi.Start());
+        QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
+        qputenv("SONDRAVA_JSHIS_URL", FJshis.BaseUrl().toUtf8());
+        qputenv("SONDRAVA_CA_FILE", FJshis.CertificateFile().toUtf8());
+        QVERIFY(QDir::setCurrent(FWork.path()));
+        // Before any page exists: an interceptor set on a profile in use makes the engine
+        // drop the handler of the page-call scheme, and the first call replaces the page.
+        auto* redirect = new TGsiRedirect(QWebEngineProfile::defaultProfile());
+        redirect->SetPort(FGsi.Port());
+        QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(redirect);
+    }
+
+    void init()
+    {
+        AppClosing = false;
+        QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
+        FForm = std::make_unique<TGoogleMapsForm>();
+        FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+        QCOMPARE(FBrowser->page()->profile(), QWebEngineProfile::defaultProfile());
+        bool loaded = false;
+        connect(FBrowser, &QWebEngineView::loadFinished, this,
+                [&](bool ok) { loaded = loaded || (ok && FBrowser->url() == MapPageUrl()); });
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+    }
+    void cleanup() { FForm.reset(); }
+
+    void searchLookUpAndCopy_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("latitude"); // as the page writes the point
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("line"); // after the coordinates
+        QTest::newRow("a ward of Tokyo")
+            << "東京都新宿区西新宿2-8-1" << "35.689634" << "139.692101" << "東京都新宿区西新宿二丁目"
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29";
+        QTest::newRow("a town of a district split between areas")
+            << "奥多摩町氷川" << "35.809456" << "139.096792" << "東京都西多摩郡奥多摩町氷川"
+            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29";
+        QTest::newRow("the island part of Sasebo")
+            << "宇久町平" << "33.26212" << "129.12431" << "長崎県佐世保市宇久町平"
+            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市宇久町,地盤増幅率=1.29";
+    }
+    void searchLookUpAndCopy()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(QString, address);
+        QFETCH(QString, line);
+
+        Edit()->setText(search);
+        Click("SearchEditButton1");
+        // The page reports the found point, and the polling keeps the grid on the marker.
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), latitude, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 1), u' ' + longitude, 5000);
+
+        Click("SpeedButton1");
+        QTRY_COMPARE_WITH_TIMEOUT(Edit()->text(), address, 5000);
+
+        QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
+        Click("SpeedButton2");
+        const QJsonArray requests = FJshis.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
+                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=%1,%2&epsg=4326")
+                     .arg(NumberToText(double(TextToNumber<float>(longitude))),
+                          NumberToText(double(TextToNumber<float>(latitude)))));
+
+        Click("SpeedButton5");
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("緯度=%1,経度= %2,").arg(latitude, longitude) + line);
+        QCOMPARE(Log(), QString());
+    }
+
+    void clickOnTheMapMovesTheGrid()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.681236"), 10000);
+        QWidget* surface = FBrowser->focusProxy();
+        QVERIFY(surface);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != QStringLiteral("35.681236"), 5000);
+        // The grid shows where the marker now stands.
+        QTRY_COMPARE_WITH_TIMEOUT(u'(' + FForm->Cell(1, 0) + u',' + FForm->Cell(1, 1) + u')',
+                                  PageText(QStringLiteral("getMarkerPos(); getPosAfter()")), 5000);
+        QVERIFY(TextToNumber<float>(FForm->Cell(1, 0)) < 35.681236f);
+        QVERIFY(TextToNumber<float>(FForm->Cell(1, 1)) < 139.767125f);
+    }
+
+    void screenshotShowsTheMap()
+    {
+        Edit()->setText(QStringLiteral("東京都新宿区西新宿2-8-1"));
+        Click("SearchEditButton1");
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.689634"), 10000);
+        Click("SpeedButton1");
+        QTRY_COMPARE_WITH_TIMEOUT(Edit()->text(), QStringLiteral("東京都新宿区西新宿二丁目"), 5000);
+        Click("SpeedButton2");
+        QTest::qWait(1500); // tiles from the stand-in arrive after a short delay
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/window-end-to-end.png");
+        QVERIFY(FForm->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PrepareWindowProcess();
+    TSondravaApplication application(argc, argv);
+    TestWindowEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WindowEndToEnd.moc"
