@@ -4,8 +4,8 @@
 #include "MapPageScheme.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "WindowTesting.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,21 +25,6 @@ template <typename Control>
 Control* Find(QWidget* window, const char* name)
 {
     return window->findChild<Control*>(QLatin1String(name));
-}
-
-QString RunScript(QWebEngineView* view, const QString& script)
-{
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value.toString();
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result;
 }
 
 } // namespace
@@ -155,7 +140,6 @@ private Q_SLOTS:
         QCOMPARE(browser->url(), QUrl(QStringLiteral("about:blank")));
         QCOMPARE(FForm->Cell(0, 0), QString());
 
-        QSignalSpy loads(browser, &QWebEngineView::loadFinished);
         FForm->show();
         const QStringList keys = {"緯度", "経度", "エリア名", "エリアコード", "都道府県", "市区町村", "地盤増幅率", ""};
         for (int row = 0; row < 8; ++row)
@@ -163,20 +147,15 @@ private Q_SLOTS:
         for (int row = 0; row < 8; ++row)
             QCOMPARE(FForm->Cell(1, row), QString());
         QCOMPARE(browser->url(), MapPageUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(browser->url() == MapPageUrl() && !loads.isEmpty()
-                                     && loads.last().first().toBool(),
-                                 15000);
-        QCOMPARE(RunScript(browser, QStringLiteral("typeof getPosAfter")), QStringLiteral("function"));
+        QVERIFY(WaitForPage(browser, MapPageUrl()));
+        QCOMPARE(RunPageScript(browser, QStringLiteral("typeof getPosAfter")).toString(), QStringLiteral("function"));
     }
 
     void laterShowingsChangeNothing()
     {
         auto* browser = Find<QWebEngineView>(FForm.get(), "WebBrowser1");
-        bool mapLoaded = false;
-        connect(browser, &QWebEngineView::loadFinished, this,
-                [&](bool ok) { mapLoaded = mapLoaded || (ok && browser->url() == MapPageUrl()); });
         FForm->show();
-        QTRY_VERIFY_WITH_TIMEOUT(mapLoaded, 20000);
+        QVERIFY(WaitForPage(browser, MapPageUrl()));
         FForm->SetCell(0, 2, QStringLiteral("changed"));
         QSignalSpy navigations(browser, &QWebEngineView::urlChanged);
         QSignalSpy loads(browser, &QWebEngineView::loadStarted);

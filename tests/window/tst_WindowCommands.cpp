@@ -2,6 +2,7 @@
 #include "GoogleMapsUnit.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "WindowTesting.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QWebEngineView>
 
 #include <memory>
@@ -31,20 +31,7 @@ using TCalls = QStringList;
 class TestWindowCommands : public QObject {
     Q_OBJECT
 private:
-    QVariant Run(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        FBrowser->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        while (!done && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return result;
-    }
+    QVariant Run(const QString& script) { return RunPageScript(FBrowser, script); }
 
     TCalls Calls(const QString& name = QString())
     {
@@ -66,20 +53,11 @@ private:
                 .arg(queue, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(answers)).toJson(QJsonDocument::Compact))));
     }
 
-    void Click(const char* name)
-    {
-        auto* button = FForm->findChild<QToolButton*>(QLatin1String(name));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
 
     QLineEdit* Edit() const { return FForm->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
 
-    QString Log() const
-    {
-        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString Log() const { return ReadErrorLog(FWork.path()); }
 
     QTemporaryDir FWork;
     std::unique_ptr<TGoogleMapsForm> FForm;
@@ -95,11 +73,8 @@ private Q_SLOTS:
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
         FForm->show();
-        bool loaded = false;
-        connect(FBrowser, &QWebEngineView::loadFinished, this,
-                [&](bool ok) { loaded = loaded || (ok && FBrowser->url() == TestPageUrl); });
         FBrowser->setUrl(TestPageUrl);
-        QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+        QVERIFY(WaitForPage(FBrowser, TestPageUrl));
         Run(QStringLiteral("calls = [];"));
     }
     void cleanup() { FForm.reset(); }

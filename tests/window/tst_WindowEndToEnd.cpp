@@ -6,15 +6,14 @@
 #include "NumberText.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "WindowTesting.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -27,35 +26,11 @@
 class TestWindowEndToEnd : public QObject {
     Q_OBJECT
 private:
-    void Click(const char* name)
-    {
-        auto* button = FForm->findChild<QToolButton*>(QLatin1String(name));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    QString PageText(const QString& script)
-    {
-        QString result;
-        bool done = false;
-        FBrowser->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value.toString();
-            done = true;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        while (!done && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return result;
-    }
+    void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
 
     QLineEdit* Edit() const { return FForm->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
 
-    QString Log() const
-    {
-        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString Log() const { return ReadErrorLog(FWork.path()); }
 
     TFakeGsi FGsi;
     TFakeJshis FJshis;
@@ -85,12 +60,9 @@ private Q_SLOTS:
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
         QCOMPARE(FBrowser->page()->profile(), QWebEngineProfile::defaultProfile());
-        bool loaded = false;
-        connect(FBrowser, &QWebEngineView::loadFinished, this,
-                [&](bool ok) { loaded = loaded || (ok && FBrowser->url() == MapPageUrl()); });
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+        QVERIFY(WaitForPage(FBrowser, MapPageUrl()));
     }
     void cleanup() { FForm.reset(); }
 
@@ -152,7 +124,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != QStringLiteral("35.681236"), 5000);
         // The grid shows where the marker now stands.
         QTRY_COMPARE_WITH_TIMEOUT(u'(' + FForm->Cell(1, 0) + u',' + FForm->Cell(1, 1) + u')',
-                                  PageText(QStringLiteral("getMarkerPos(); getPosAfter()")), 5000);
+                                  RunPageScript(FBrowser, QStringLiteral("getMarkerPos(); getPosAfter()")).toString(), 5000);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 0)) < 35.681236f);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 1)) < 139.767125f);
     }

@@ -3,6 +3,7 @@
 #include "GoogleMapsUnit.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "WindowTesting.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <memory>
 
@@ -20,12 +20,7 @@
 class TestWindowInformation : public QObject {
     Q_OBJECT
 private:
-    void Click(const char* name)
-    {
-        auto* button = FForm->findChild<QToolButton*>(QLatin1String(name));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
 
     void SetPoint(const QString& address, const QString& latitude, const QString& longitude)
     {
@@ -42,11 +37,7 @@ private:
         return values;
     }
 
-    QString Log() const
-    {
-        QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString Log() const { return ReadErrorLog(FWork.path()); }
 
     // What another program reads from the clipboard; the window keeps serving it meanwhile.
     static QString ClipboardOfTheDesktop()

@@ -1,0 +1,58 @@
+#include "WindowTesting.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+
+namespace {
+
+void ProcessEventsUntil(const bool& done, int timeoutMilliseconds)
+{
+    QDeadlineTimer deadline(timeoutMilliseconds);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+QVariant RunPageScript(QWebEngineView* view, const QString& script)
+{
+    // Shared with the callback, which may come after the time-out.
+    auto state = std::make_shared<std::pair<bool, QVariant>>();
+    view->page()->runJavaScript(script, [state](const QVariant& value) {
+        state->first = true;
+        state->second = value;
+    });
+    ProcessEventsUntil(state->first, 10000);
+    return state->second;
+}
+
+bool WaitForPage(QWebEngineView* view, const QUrl& url, int timeoutMilliseconds)
+{
+    // It may have finished already, while the caller was waiting for something else.
+    bool loaded = view->url() == url && !view->page()->isLoading();
+    const QMetaObject::Connection connection = QObject::connect(
+        view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = loaded || (ok && view->url() == url); });
+    ProcessEventsUntil(loaded, timeoutMilliseconds);
+    QObject::disconnect(connection);
+    return loaded;
+}
+
+bool ClickButton(QWidget* window, const char* name)
+{
+    auto* button = window->findChild<QToolButton*>(QLatin1String(name));
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+QString ReadErrorLog(const QString& directory)
+{
+    QFile file(QDir(directory).filePath(QStringLiteral("HelperError.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
