@@ -31,15 +31,21 @@ QVariant RunPageScript(QWebEngineView* view, const QString& script)
     return state->second;
 }
 
-bool WaitForPage(QWebEngineView* view, const QUrl& url, int timeoutMilliseconds)
+TPageLoadWatch::TPageLoadWatch(QWebEngineView* view, const QUrl& url)
+    : FConnection(QObject::connect(view, &QWebEngineView::loadFinished,
+                                   [this, view, url](bool ok) { FLoaded = FLoaded || (ok && view->url() == url); }))
 {
-    // It may have finished already, while the caller was waiting for something else.
-    bool loaded = view->url() == url && !view->page()->isLoading();
-    const QMetaObject::Connection connection = QObject::connect(
-        view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = loaded || (ok && view->url() == url); });
-    ProcessEventsUntil(loaded, timeoutMilliseconds);
-    QObject::disconnect(connection);
-    return loaded;
+}
+
+TPageLoadWatch::~TPageLoadWatch()
+{
+    QObject::disconnect(FConnection);
+}
+
+bool TPageLoadWatch::Wait(int timeoutMilliseconds)
+{
+    ProcessEventsUntil(FLoaded, timeoutMilliseconds);
+    return FLoaded;
 }
 
 bool ClickButton(QWidget* window, const char* name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -12,8 +13,21 @@ class QWidget;
 // Runs a script in the view's page and waits (at most 10 s) for its value.
 QVariant RunPageScript(QWebEngineView* view, const QString& script);
 
-// Waits until the view has finished loading the given address; false after the time-out.
-bool WaitForPage(QWebEngineView* view, const QUrl& url, int timeoutMilliseconds = 20000);
+// Watches a view from before a navigation starts until the page at that address has loaded.
+class TPageLoadWatch {
+public:
+    TPageLoadWatch(QWebEngineView* view, const QUrl& url);
+    ~TPageLoadWatch();
+    TPageLoadWatch(const TPageLoadWatch&) = delete;
+    TPageLoadWatch& operator=(const TPageLoadWatch&) = delete;
+
+    // False when the page has not loaded within the time.
+    bool Wait(int timeoutMilliseconds = 20000);
+
+private:
+    bool FLoaded = false;
+    QMetaObject::Connection FConnection;
+};
 
 // Clicks the tool button of that object name inside the window, as the user would.
 bool ClickButton(QWidget* window, const char* name);

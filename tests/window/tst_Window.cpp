@@ -140,6 +140,7 @@ private Q_SLOTS:
         QCOMPARE(browser->url(), QUrl(QStringLiteral("about:blank")));
         QCOMPARE(FForm->Cell(0, 0), QString());
 
+        TPageLoadWatch mapPage(browser, MapPageUrl());
         FForm->show();
         const QStringList keys = {"緯度", "経度", "エリア名", "エリアコード", "都道府県", "市区町村", "地盤増幅率", ""};
         for (int row = 0; row < 8; ++row)
@@ -147,15 +148,16 @@ private Q_SLOTS:
         for (int row = 0; row < 8; ++row)
             QCOMPARE(FForm->Cell(1, row), QString());
         QCOMPARE(browser->url(), MapPageUrl());
-        QVERIFY(WaitForPage(browser, MapPageUrl()));
+        QVERIFY(mapPage.Wait());
         QCOMPARE(RunPageScript(browser, QStringLiteral("typeof getPosAfter")).toString(), QStringLiteral("function"));
     }
 
     void laterShowingsChangeNothing()
     {
         auto* browser = Find<QWebEngineView>(FForm.get(), "WebBrowser1");
+        TPageLoadWatch mapPage(browser, MapPageUrl());
         FForm->show();
-        QVERIFY(WaitForPage(browser, MapPageUrl()));
+        QVERIFY(mapPage.Wait());
         FForm->SetCell(0, 2, QStringLiteral("changed"));
         QSignalSpy navigations(browser, &QWebEngineView::urlChanged);
         QSignalSpy loads(browser, &QWebEngineView::loadStarted);

@@ -73,8 +73,9 @@ private Q_SLOTS:
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
         FForm->show();
+        TPageLoadWatch testPage(FBrowser, TestPageUrl);
         FBrowser->setUrl(TestPageUrl);
-        QVERIFY(WaitForPage(FBrowser, TestPageUrl));
+        QVERIFY(testPage.Wait());
         Run(QStringLiteral("calls = [];"));
     }
     void cleanup() { FForm.reset(); }

@@ -60,9 +60,10 @@ private Q_SLOTS:
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
         QCOMPARE(FBrowser->page()->profile(), QWebEngineProfile::defaultProfile());
+        TPageLoadWatch mapPage(FBrowser, MapPageUrl());
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        QVERIFY(WaitForPage(FBrowser, MapPageUrl()));
+        QVERIFY(mapPage.Wait());
     }
     void cleanup() { FForm.reset(); }
 
