@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageScript.h"
 #include "SG.ScriptGate.WebEngine.h"
 #include "ScriptGatePage.h"
 
@@ -47,20 +48,6 @@ inline bool LoadTestPage(QWebEngineView& ioView)
     QSignalSpy loaded(ioView.page(), &QWebEnginePage::loadFinished);
     ioView.setUrl(TestPageUrl());
     return WaitUntil([&] { return !loaded.isEmpty() && loaded.last().at(0).toBool(); });
-}
-
-// Runs a script in the page directly, not through the bridge, and waits for its value.
-inline QVariant RunInPage(QWebEnginePage* iPage, const QString& iScript)
-{
-    auto answered = std::make_shared<bool>(false);
-    auto result = std::make_shared<QVariant>();
-    iPage->runJavaScript(iScript, [answered, result](const QVariant& iValue) {
-        *result = iValue;
-        *answered = true;
-    });
-    if (!WaitUntil([&] { return *answered; }))
-        return QVariant();
-    return *result;
 }
 
 // Test scripts wait this long for the page before they fail.

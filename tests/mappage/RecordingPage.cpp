@@ -1,48 +1,9 @@
 #include "RecordingPage.h"
 
+#include "JavaScriptLiteral.h"
+#include "PageScript.h"
+
 #include <QDebug>
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QTimer>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-
-#include <memory>
-
-namespace {
-
-const QByteArray HostCallScheme = QByteArrayLiteral("tarvek");
-
-class TRefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
-};
-
-QString ScriptLiteral(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-} // namespace
-
-void RegisterHostCallScheme()
-{
-    QWebEngineUrlScheme scheme(HostCallScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-void InstallHostCallScheme(QWebEngineProfile* profile)
-{
-    profile->installUrlSchemeHandler(HostCallScheme, new TRefusingSchemeHandler(profile));
-}
 
 bool TRecordingPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
@@ -62,34 +23,18 @@ void TRecordingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel leve
 
 QVariant Evaluate(QWebEnginePage* page, const QString& script, int timeoutMs)
 {
-    struct TState {
-        QVariant Value;
-        bool Done = false;
-    };
-    auto state = std::make_shared<TState>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
     const QString guarded = QStringLiteral("(function () { try { return { ok: true, value: (0, eval)(%1) }; }"
                                            " catch (e) { return { ok: false, error: String(e) }; } })()")
-                                .arg(ScriptLiteral(script));
-    // A late answer after a time-out only fills the shared state; the loop is gone by then.
-    page->runJavaScript(guarded, [state, waiting](const QVariant& value) {
-        state->Value = value;
-        state->Done = true;
-        if (waiting)
-            waiting->quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!state->Done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!state->Done) {
+                                .arg(JavaScriptStringLiteral(script));
+    const QVariant answer = RunInPage(page, guarded, timeoutMs);
+    if (!answer.isValid()) {
         qWarning() << "script timed out:" << script;
         return {};
     }
-    const QVariantMap answer = state->Value.toMap();
-    if (!answer.value(QStringLiteral("ok")).toBool()) {
-        qWarning() << "script failed:" << script << answer.value(QStringLiteral("error")).toString();
+    const QVariantMap result = answer.toMap();
+    if (!result.value(QStringLiteral("ok")).toBool()) {
+        qWarning() << "script failed:" << script << result.value(QStringLiteral("error")).toString();
         return {};
     }
-    return answer.value(QStringLiteral("value"));
+    return result.value(QStringLiteral("value"));
 }

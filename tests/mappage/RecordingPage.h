@@ -6,15 +6,8 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
-class QWebEngineProfile;
-
-// The page's calls to the host arrive as navigations to the private scheme "tarvek".
-// Must run before the application object exists.
-void RegisterHostCallScheme();
-
-// A scheme needs a handler on the profile, or the browser replaces the page on such a
-// navigation; the handler itself never runs because every call is refused beforehand.
-void InstallHostCallScheme(QWebEngineProfile* profile);
+// The scheme of the page's calls to the host, as the window registers it.
+inline constexpr char HostCallScheme[] = "tarvek";
 
 // Sees the page's calls the way the script bridge does: records them and refuses the
 // navigation, so that the page and its state stay.

@@ -1,6 +1,7 @@
 #include "FakeGsi.h"
 #include "MapPageScheme.h"
 #include "RecordingPage.h"
+#include "ScriptGateScheme.h"
 #include "WebEngineEnvironment.h"
 
 #include <QApplication>
@@ -129,7 +130,7 @@ void TestMapPage::initTestCase()
     FRedirect = new TGsiRedirect(FProfile);
     FProfile->setUrlRequestInterceptor(FRedirect);
     InstallMapPageScheme(FProfile);
-    InstallHostCallScheme(FProfile);
+    InstallScriptGateSchemeHandler(FProfile, HostCallScheme);
 }
 
 void TestMapPage::init()
@@ -564,7 +565,7 @@ int main(int argc, char** argv)
 {
     PrepareWebEngineEnvironment();
     RegisterMapPageScheme();
-    RegisterHostCallScheme();
+    RegisterScriptGateUrlScheme(HostCallScheme);
     QApplication application(argc, argv);
     TestMapPage test;
     return QTest::qExec(&test, argc, argv);

@@ -19,18 +19,6 @@ void ProcessEventsUntil(const bool& done, int timeoutMilliseconds)
 
 } // namespace
 
-QVariant RunPageScript(QWebEngineView* view, const QString& script)
-{
-    // Shared with the callback, which may come after the time-out.
-    auto state = std::make_shared<std::pair<bool, QVariant>>();
-    view->page()->runJavaScript(script, [state](const QVariant& value) {
-        state->first = true;
-        state->second = value;
-    });
-    ProcessEventsUntil(state->first, 10000);
-    return state->second;
-}
-
 TPageLoadWatch::TPageLoadWatch(QWebEngineView* view, const QUrl& url)
     : FConnection(QObject::connect(view, &QWebEngineView::loadFinished,
                                    [this, view, url](bool ok) { FLoaded = FLoaded || (ok && view->url() == url); }))

@@ -3,15 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QVariant>
 
 class QWebEngineView;
 class QWidget;
 
 // Helpers the window tests share.
-
-// Runs a script in the view's page and waits (at most 10 s) for its value.
-QVariant RunPageScript(QWebEngineView* view, const QString& script);
 
 // Watches a view from before a navigation starts until the page at that address has loaded.
 class TPageLoadWatch {

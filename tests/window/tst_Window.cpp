@@ -4,6 +4,7 @@
 #include "MapPageScheme.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "PageScript.h"
 #include "WindowTesting.h"
 
 #include <QHeaderView>
@@ -149,7 +150,7 @@ private Q_SLOTS:
             QCOMPARE(FForm->Cell(1, row), QString());
         QCOMPARE(browser->url(), MapPageUrl());
         QVERIFY(mapPage.Wait());
-        QCOMPARE(RunPageScript(browser, QStringLiteral("typeof getPosAfter")).toString(), QStringLiteral("function"));
+        QCOMPARE(RunInPage(browser->page(), QStringLiteral("typeof getPosAfter")).toString(), QStringLiteral("function"));
     }
 
     void laterShowingsChangeNothing()

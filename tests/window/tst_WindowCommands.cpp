@@ -1,7 +1,9 @@
 #include "AppState.h"
 #include "GoogleMapsUnit.h"
+#include "JavaScriptLiteral.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "PageScript.h"
 #include "WindowTesting.h"
 
 #include <QElapsedTimer>
@@ -31,7 +33,7 @@ using TCalls = QStringList;
 class TestWindowCommands : public QObject {
     Q_OBJECT
 private:
-    QVariant Run(const QString& script) { return RunPageScript(FBrowser, script); }
+    QVariant Run(const QString& script) { return RunInPage(FBrowser->page(), script); }
 
     TCalls Calls(const QString& name = QString())
     {
@@ -225,7 +227,7 @@ private Q_SLOTS:
         Edit()->setText(QStringLiteral("previous"));
         FForm->SetCell(1, 0, QString());
         FForm->SetCell(1, 1, QString());
-        Run(QStringLiteral("callHost(%1)").arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+        Run(QStringLiteral("callHost(%1)").arg(JavaScriptStringLiteral(url)));
         QTest::qWait(400);
         QTRY_VERIFY(FForm->Cell(1, 0) == latitude && FForm->Cell(1, 1) == longitude && Edit()->text() == box);
         QVERIFY(FForm->isVisible());

@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
+#include "PageScript.h"
 #include "WindowTesting.h"
 
 #include <QClipboard>
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != QStringLiteral("35.681236"), 5000);
         // The grid shows where the marker now stands.
         QTRY_COMPARE_WITH_TIMEOUT(u'(' + FForm->Cell(1, 0) + u',' + FForm->Cell(1, 1) + u')',
-                                  RunPageScript(FBrowser, QStringLiteral("getMarkerPos(); getPosAfter()")).toString(), 5000);
+                                  RunInPage(FBrowser->page(), QStringLiteral("getMarkerPos(); getPosAfter()")).toString(), 5000);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 0)) < 35.681236f);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 1)) < 139.767125f);
     }
