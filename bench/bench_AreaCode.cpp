@@ -15,7 +15,7 @@ const QStringList& SampleAddresses()
     static const QStringList addresses = [] {
         QStringList list;
         for (const TMunicipalityAddress& address :
-             MunicipalityAddresses(QStringLiteral(SONDRAVA_SHARED_DATA)))
+             MunicipalityAddresses(QStringLiteral(SONDRAVA_DATA_DIR)))
             list.append(address.Address);
         return list;
     }();

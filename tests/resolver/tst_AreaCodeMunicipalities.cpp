@@ -19,7 +19,7 @@ private Q_SLOTS:
         QVERIFY(FLogDir.isValid());
         AppDirectory = FLogDir.path();
         try {
-            FAddresses = MunicipalityAddresses(QStringLiteral(SONDRAVA_SHARED_DATA));
+            FAddresses = MunicipalityAddresses(QStringLiteral(SONDRAVA_DATA_DIR));
         } catch (const std::exception& error) {
             QFAIL(qPrintable(MessageOf(error)));
         }
@@ -62,7 +62,7 @@ private Q_SLOTS:
             if (!address.JmaCityCode.isEmpty())
                 addressed.insert(address.JmaCityCode);
         }
-        QFile jma(QStringLiteral(SONDRAVA_SHARED_DATA) + u'/' + JmaTableFile.toString());
+        QFile jma(QStringLiteral(SONDRAVA_DATA_DIR) + u'/' + JmaTableFile.toString());
         QVERIFY(jma.open(QIODevice::ReadOnly));
         QSet<QString> listed;
         for (const QString& line : QString::fromUtf8(jma.readAll()).split(u'\n', Qt::SkipEmptyParts))

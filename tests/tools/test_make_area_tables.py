@@ -15,7 +15,7 @@ import unittest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(REPO, "tools", "make-area-tables")
-DATA = os.path.join(os.path.dirname(REPO), "shared", "data")
+DATA = os.path.join(REPO, "data")
 RESOURCES = os.path.join(REPO, "resources")
 JMA_CSV = os.path.join(DATA, "jma_AreaForecastLocalE_AreaInformationCity_PointSeismicIntensity.csv")
 MUNI_CSV = os.path.join(DATA, "municipalities_with_county.csv")
