@@ -1,8 +1,10 @@
 #include "HttpsGet.h"
 
 #include "Exception.h"
+#include "SystemProxy.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -96,10 +98,23 @@ THttpsGet::~THttpsGet()
 
 QByteArray THttpsGet::Get(const QString& url)
 {
+    const TProxy proxy = SystemProxyFor(QUrl(url));
+    try {
+        return Fetch(url, proxy);
+    } catch (const TException& failure) {
+        if (proxy.IsDirect())
+            throw;
+        throw TException(QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), failure.Message()));
+    }
+}
+
+QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
+{
     CURL* handle = static_cast<CURL*>(FHandle);
     TTransfer transfer{handle, {}, {}};
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
+    const QByteArray proxyBytes = proxy.Address.toEncoded();
     // The options point into this call's frame: none may outlive it.
     struct TForgetOptions {
         CURL* Handle;
@@ -117,7 +132,8 @@ QByteArray THttpsGet::Get(const QString& url)
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_PROXY, ""); // neither a proxy nor the proxy environment variables
+    set(CURLOPT_PROXY, proxyBytes.constData()); // "" for a direct connection
+    set(CURLOPT_NOPROXY, ""); // the proxy is decided above; curl reading no_proxy would decide twice
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
     set(CURLOPT_TIMEOUT_MS, long(FOptions.RequestTimeout.count()));
@@ -133,6 +149,10 @@ QByteArray THttpsGet::Get(const QString& url)
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    long proxyStatus = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    if (proxyStatus != 0 && !IsSuccess(proxyStatus))
+        throw TException(QStringLiteral("the proxy refused the tunnel: %1").arg(transfer.StatusLine));
     if (transfer.TooLarge)
         throw TException(QStringLiteral("response too large"));
     long status = 0;

@@ -5,11 +5,15 @@
 
 #include <chrono>
 
+struct TProxy;
+
 // One client for HTTPS GET requests, with fixed transport rules: the server's certificate
 // and host name are verified, only https is spoken, redirects are not followed, only a
 // 2xx answer delivers its body, a body above 4 MiB is refused, and a connection must be
-// up within 10 s. No proxy is used. Failures throw TException carrying the transport's
-// own error text, or the status line of a non-2xx answer.
+// up within 10 s. The system's proxy (SystemProxyFor) is used, as a tunnel: TLS stays end
+// to end. Failures throw TException carrying the transport's own error text, or the
+// status line of a non-2xx answer; through a proxy the message names the proxy (never
+// its password) and, when it refused the tunnel, its answer.
 class THttpsGet {
 public:
     static constexpr std::chrono::milliseconds DefaultRequestTimeout = std::chrono::seconds(30);
@@ -31,6 +35,8 @@ public:
     static constexpr qsizetype MaxBodySize = 4 * 1024 * 1024;
 
 private:
+    QByteArray Fetch(const QString& url, const TProxy& proxy);
+
     void* FHandle;
     TOptions FOptions;
 };

@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "ErrorLogEntries.h"
 #include "FakeJshis.h"
 #include "MeshInfo.h"
 #include "NumberText.h"
@@ -31,14 +32,9 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Each entry as "context:message", without its timestamp.
 QStringList LogEntries()
 {
-    const QString text = QString::fromUtf8(ReadAll(AppDirectory + QStringLiteral("/HelperError.log")));
-    QStringList entries = text.split(QRegularExpression(QStringLiteral("\\d{8}-\\d{6}> ")));
-    if (!entries.isEmpty() && entries.first().isEmpty())
-        entries.removeFirst();
-    return entries;
+    return ErrorLogEntries(AppDirectory);
 }
 
 QString SystemCaBundle()

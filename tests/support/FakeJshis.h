@@ -1,7 +1,8 @@
 #pragma once
 
+#include "FixtureProcess.h"
+
 #include <QJsonArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,15 +10,10 @@
 // self-signed certificate of its own. Start() returns false (with Error() set) on failure.
 class TFakeJshis {
 public:
-    TFakeJshis() = default;
-    ~TFakeJshis();
-    TFakeJshis(const TFakeJshis&) = delete;
-    TFakeJshis& operator=(const TFakeJshis&) = delete;
-
     bool Start();
-    QString Error() const { return FError; }
-    QString BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(FPort); }
-    int Port() const { return FPort; }
+    QString Error() const { return FError.isEmpty() ? FProcess.Error() : FError; }
+    QString BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(Port()); }
+    int Port() const { return FProcess.Port(); }
     QString CertificateFile() const { return FCertificates.filePath(QStringLiteral("cert.pem")); }
 
     // Answers the following requests per the named scenario and forgets earlier requests.
@@ -26,11 +22,7 @@ public:
     QJsonArray Requests();
 
 private:
-    QByteArray Command(const QByteArray& line);
-    QByteArray ReadLine();
-
-    QProcess FProcess;
     QTemporaryDir FCertificates;
-    int FPort = 0;
+    TFixtureProcess FProcess; // ends before its certificates go
     QString FError;
 };
