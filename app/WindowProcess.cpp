@@ -1,5 +1,6 @@
 #include "WindowProcess.h"
 
+#include "BrowserProxy.h"
 #include "MapPageScheme.h"
 #include "SG.ScriptGate.WebEngine.h"
 #include "WebEngineEnvironment.h"
@@ -7,6 +8,7 @@
 void PrepareWindowProcess()
 {
     PrepareWebEngineEnvironment();
+    UseSystemProxyInBrowser();
     RegisterMapPageScheme();
     RegisterScriptGateWebEngine(PageCallScheme);
 }

@@ -4,5 +4,5 @@
 inline constexpr char PageCallScheme[] = "tarvek";
 
 // Sets up what the window's browser needs before the application object exists: the
-// engine's environment, the bundled page's scheme and the bridge's scheme and gate.
+// engine's environment, its proxy, the bundled page's scheme and the bridge's scheme and gate.
 void PrepareWindowProcess();

@@ -1,5 +1,6 @@
 #include "AppState.h"
 #include "FakeJshis.h"
+#include "FakeProxy.h"
 #include "GoogleMapsUnit.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
@@ -74,7 +75,11 @@ private Q_SLOTS:
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     }
-    void cleanup() { FForm.reset(); }
+    void cleanup()
+    {
+        FForm.reset();
+        qunsetenv("https_proxy");
+    }
 
     void informationCommand_data()
     {
@@ -133,6 +138,27 @@ private Q_SLOTS:
             QCOMPARE(Log(), QString());
         else
             QVERIFY2(QRegularExpression(logged).match(Log()).hasMatch(), qPrintable(Log()));
+    }
+
+    // Behind a proxy that wants credentials: they come from the proxy address, the request
+    // goes through one tunnel to the server and the factor arrives as without a proxy.
+    void informationThroughTheProxy()
+    {
+        TFakeProxy proxy;
+        QVERIFY2(proxy.Start(), qPrintable(proxy.Error()));
+        QVERIFY(proxy.RequireCredentials(QStringLiteral("someone:s3cret")));
+        qputenv("https_proxy", proxy.Url(QStringLiteral("someone:s3cret")).toUtf8());
+        SetPoint(QStringLiteral("東京都新宿区"), QStringLiteral("35"), QStringLiteral("139"));
+
+        Click("SpeedButton2");
+
+        QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "東京都", "新宿区", "1.29"}));
+        const QJsonArray tunnels = proxy.Tunnels();
+        QCOMPARE(tunnels.size(), 1);
+        QCOMPARE(tunnels[0][QStringLiteral("target")].toString(), QStringLiteral("127.0.0.1:%1").arg(FServer.Port()));
+        QCOMPARE(tunnels[0][QStringLiteral("status")].toInt(), 200);
+        QCOMPARE(FServer.Requests().size(), 1);
+        QCOMPARE(Log(), QString());
     }
 
     void blankAddressKeepsThePreviousArea()
