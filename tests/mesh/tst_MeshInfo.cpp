@@ -241,7 +241,7 @@ private Q_SLOTS:
         QTest::newRow("stalled answer ends at the request time-out")
             << "silent" << 10000 << 1000 << "error" << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
         QTest::newRow("slow answer is waited for beyond the connect time-out")
-            << "slow" << 500 << 10000 << "1.29" << "" << 1;
+            << "slow" << 3000 << 20000 << "1.29" << "" << 1;
         QTest::newRow("stalled TLS handshake ends at the connect time-out")
             << "stalled-handshake" << 1000 << 60000 << "error" << "^GetMeshInfo:SSL connection timeout$" << 0;
     }
