@@ -4,8 +4,11 @@
 #include "Exception.h"
 
 #include <QFile>
+#include <QHash>
+#include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -69,6 +72,30 @@ QList<QString> ResourceLines(const QString& resource)
     return lines;
 }
 
+enum class TrimLines { No, Yes };
+
+// The first two fields of each line of a table resource. Trimmed tables drop the characters
+// up to U+0020 at both ends of a line and skip lines left empty; the others skip empty lines only.
+QList<std::pair<QString, QString>> TableFields(const QString& resource, TrimLines trim)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const QString& line : ResourceLines(resource)) {
+        QString rest = trim == TrimLines::Yes ? TrimBlanks(line).toString() : line;
+        if (rest.isEmpty())
+            continue;
+        QString first = TakeCsvField(rest);
+        QString second = TakeCsvField(rest);
+        rows.append({std::move(first), std::move(second)});
+    }
+    return rows;
+}
+
+// The order of UTF-16 code units, in which a text sorts right before the texts it begins.
+bool Utf16Less(QStringView a, QStringView b)
+{
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+}
+
 } // namespace
 
 QString TakeCsvField(QString& line)
@@ -97,31 +124,57 @@ bool IsBlankText(QStringView text)
     return TrimBlanks(text).isEmpty();
 }
 
-TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource)
+TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource,
+                     const QString& areaFormResource)
 {
     // A table that fails to load leaves the rows read so far; the program runs on
     // without areas rather than not at all.
     try {
-        for (const QString& line : ResourceLines(areaNameResource)) {
-            QString rest = TrimBlanks(line).toString();
-            if (rest.isEmpty())
-                continue;
-            TCityRec row;
-            row.City = TakeCsvField(rest);
-            row.Code = TakeCsvField(rest);
-            FCityList.append(std::move(row));
-        }
-        for (QString line : ResourceLines(areaCodeResource)) {
-            if (line.isEmpty())
-                continue;
-            TAreaCodeRec row;
-            row.Name = TakeCsvField(line);
-            row.Code = TakeCsvField(line);
-            FCodeList.append(std::move(row));
-        }
+        for (auto& [city, code] : TableFields(areaNameResource, TrimLines::Yes))
+            FCityList.append({std::move(city), std::move(code)});
+        for (auto& [name, code] : TableFields(areaCodeResource, TrimLines::No))
+            FCodeList.append({std::move(name), std::move(code)});
+        for (auto& [form, city] : TableFields(areaFormResource, TrimLines::Yes))
+            FFormList.append({std::move(form), std::move(city)});
     } catch (const std::exception& error) {
         WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
     }
+    try {
+        BuildKeys();
+    } catch (const std::exception& error) {
+        WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
+    }
+}
+
+void TAreaCode::BuildKeys()
+{
+    QHash<QString, qsizetype> rowOfCity;
+    FKeys.reserve(FCityList.size() + FFormList.size());
+    for (qsizetype row = 0; row < FCityList.size(); ++row) {
+        const QString& city = FCityList[row].City;
+        if (!rowOfCity.contains(city))
+            rowOfCity.insert(city, row);
+        FKeys.append({city, row});
+    }
+    QStringList orphans;
+    for (const TAreaFormRec& form : FFormList) {
+        const auto row = rowOfCity.constFind(form.City);
+        if (row == rowOfCity.cend())
+            orphans.append(form.Form);
+        else
+            FKeys.append({form.Form, *row});
+    }
+    // Every address begins with an empty text; it would stand for any address at all.
+    FKeys.removeIf([](const TCityKey& key) { return key.Text.isEmpty(); });
+    // Of equal texts the one standing first in the tables counts, the municipality rows
+    // before the forms.
+    std::stable_sort(FKeys.begin(), FKeys.end(),
+                     [](const TCityKey& a, const TCityKey& b) { return Utf16Less(a.Text, b.Text); });
+    FKeys.erase(std::unique(FKeys.begin(), FKeys.end(),
+                            [](const TCityKey& a, const TCityKey& b) { return a.Text == b.Text; }),
+                FKeys.end());
+    if (!orphans.isEmpty())
+        throw TException(QStringLiteral("AreaForm rows stand for no AreaName row: %1").arg(orphans.join(u' ')));
 }
 
 void TAreaCode::setAddress(const QString& address)
@@ -160,35 +213,27 @@ void TAreaCode::Resolve(const QString& address)
     }
 }
 
-// The row sharing the longest beginning with the address, the first one on a tie, provided
-// that beginning settles the area: it covers the whole row, or it covers the row's prefecture
-// and every row that shares it has the same code. Otherwise none: a shared first character,
-// a bare prefecture or a district split between areas does not tell where the address is.
+// The row of the longest key (row City or accepted form) that the address begins with in
+// whole; none when the address begins with no key. A shared beginning that ends inside a key
+// (a first character, a bare prefecture, a district split between areas) tells nothing.
+//
+// The greatest key not above the address either begins it, and is then the longest such key
+// (a longer one would sort between the two), or shares some beginning with it; a key longer
+// than that shared beginning cannot begin the address (it would sort between them too), so
+// the search goes on with the address cut to the shared beginning, which shortens each time.
 const TCityRec* TAreaCode::DeterminingRow(QStringView address) const
 {
-    const TCityRec* best = nullptr;
-    qint32 bestLength = 0;
-    bool sharedByOneCode = true;
-    // Rows sharing a beginning stand together in the table, so the match lengths rise to their
-    // maximum and fall after it: the first fall ends the search, and the rows tied with the
-    // best one are exactly the rows that share its beginning with the address.
-    for (const TCityRec& row : FCityList) {
-        const qint32 length = MatchLength(row.City, address);
-        if (length > bestLength) {
-            best = &row;
-            bestLength = length;
-            sharedByOneCode = true;
-        } else if (length < bestLength) {
-            break;
-        } else if (best && row.Code != best->Code) {
-            sharedByOneCode = false;
-        }
+    QStringView rest = address;
+    while (!rest.isEmpty()) {
+        const auto after = std::upper_bound(FKeys.cbegin(), FKeys.cend(), rest,
+                                            [](QStringView text, const TCityKey& key) { return Utf16Less(text, key.Text); });
+        if (after == FKeys.cbegin())
+            return nullptr;
+        const TCityKey& key = *std::prev(after);
+        const qint32 shared = MatchLength(key.Text, rest);
+        if (shared == key.Text.size())
+            return &FCityList[key.Row];
+        rest = rest.first(shared);
     }
-    if (!best)
-        return nullptr;
-    if (bestLength == best->City.size())
-        return best;
-    if (bestLength >= PrefectureOf(best->City).size() && sharedByOneCode)
-        return best;
     return nullptr;
 }
