@@ -4,7 +4,6 @@
 #include "Exception.h"
 
 #include <QFile>
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -44,9 +43,8 @@ QStringView PrefectureOf(QStringView city)
     return end < 0 ? QStringView() : city.first(end + 1);
 }
 
-// The lines of a table resource: UTF-8 after an optional byte order mark, ended by
-// CR LF, LF or CR; the line end after the last line is optional.
-QList<QString> ResourceLines(const QString& resource)
+// The text of a table resource: UTF-8 after an optional byte order mark.
+QString ResourceText(const QString& resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
@@ -54,9 +52,13 @@ QList<QString> ResourceLines(const QString& resource)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TException(QStringLiteral("Resource %1 unreadable: %2").arg(resource, file.errorString()));
-    const QString text = QString::fromUtf8(bytes);  // drops a leading byte order mark
+    return QString::fromUtf8(bytes);  // drops a leading byte order mark
+}
 
-    QList<QString> lines;
+// The lines of a text ended by CR LF, LF or CR; the line end after the last line is optional.
+QList<QStringView> TextLines(QStringView text)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -78,14 +80,16 @@ enum class TrimLines { No, Yes };
 // up to U+0020 at both ends of a line and skip lines left empty; the others skip empty lines only.
 QList<std::pair<QString, QString>> TableFields(const QString& resource, TrimLines trim)
 {
+    const QString text = ResourceText(resource);
     QList<std::pair<QString, QString>> rows;
-    for (const QString& line : ResourceLines(resource)) {
-        QString rest = trim == TrimLines::Yes ? TrimBlanks(line).toString() : line;
+    for (QStringView rest : TextLines(text)) {
+        if (trim == TrimLines::Yes)
+            rest = TrimBlanks(rest);
         if (rest.isEmpty())
             continue;
-        QString first = TakeCsvField(rest);
-        QString second = TakeCsvField(rest);
-        rows.append({std::move(first), std::move(second)});
+        const QStringView first = TakeCsvField(rest);
+        const QStringView second = TakeCsvField(rest);
+        rows.append({first.toString(), second.toString()});
     }
     return rows;
 }
@@ -100,11 +104,19 @@ bool Utf16Less(QStringView a, QStringView b)
 
 QString TakeCsvField(QString& line)
 {
+    QStringView rest = line;
+    QString field = TakeCsvField(rest).toString();
+    line = rest.toString();
+    return field;
+}
+
+QStringView TakeCsvField(QStringView& line)
+{
     const qsizetype comma = line.indexOf(u',');
     if (comma < 0)
-        return std::exchange(line, QString());
-    QString field = line.first(comma);
-    line.remove(0, comma + 1);
+        return std::exchange(line, QStringView());
+    const QStringView field = line.first(comma);
+    line = line.sliced(comma + 1);
     return field;
 }
 
@@ -148,31 +160,41 @@ TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeRes
 
 void TAreaCode::BuildKeys()
 {
-    QHash<QString, qsizetype> rowOfCity;
-    FKeys.reserve(FCityList.size() + FFormList.size());
-    for (qsizetype row = 0; row < FCityList.size(); ++row) {
-        const QString& city = FCityList[row].City;
-        if (!rowOfCity.contains(city))
-            rowOfCity.insert(city, row);
-        FKeys.append({city, row});
-    }
+    const auto byText = [](const TCityKey& a, const TCityKey& b) { return Utf16Less(a.Text, b.Text); };
+    const auto sameText = [](const TCityKey& a, const TCityKey& b) { return a.Text == b.Text; };
+    // Sorted, the first of equal texts kept. An empty text begins every address; it would
+    // stand for any address at all, so it stands for none.
+    const auto sortedKeys = [&](QList<TCityKey>& keys) {
+        keys.removeIf([](const TCityKey& key) { return key.Text.isEmpty(); });
+        if (!std::is_sorted(keys.cbegin(), keys.cend(), byText))
+            std::stable_sort(keys.begin(), keys.end(), byText);
+        keys.erase(std::unique(keys.begin(), keys.end(), sameText), keys.end());
+    };
+
+    QList<TCityKey> keys;
+    keys.reserve(FCityList.size() + FFormList.size());
+    for (qsizetype row = 0; row < FCityList.size(); ++row)
+        keys.append({FCityList[row].City, row});
+    sortedKeys(keys);
+    const qsizetype rowKeys = keys.size();
+
     QStringList orphans;
     for (const TAreaFormRec& form : FFormList) {
-        const auto row = rowOfCity.constFind(form.City);
-        if (row == rowOfCity.cend())
+        const auto end = keys.cbegin() + rowKeys;
+        const auto row = std::lower_bound(keys.cbegin(), end, TCityKey{form.City, 0}, byText);
+        if (row == end || row->Text != form.City)
             orphans.append(form.Form);
         else
-            FKeys.append({form.Form, *row});
+            keys.append({form.Form, row->Row});
     }
-    // Every address begins with an empty text; it would stand for any address at all.
-    FKeys.removeIf([](const TCityKey& key) { return key.Text.isEmpty(); });
-    // Of equal texts the one standing first in the tables counts, the municipality rows
-    // before the forms.
-    std::stable_sort(FKeys.begin(), FKeys.end(),
-                     [](const TCityKey& a, const TCityKey& b) { return Utf16Less(a.Text, b.Text); });
-    FKeys.erase(std::unique(FKeys.begin(), FKeys.end(),
-                            [](const TCityKey& a, const TCityKey& b) { return a.Text == b.Text; }),
-                FKeys.end());
+    QList<TCityKey> forms(keys.cbegin() + rowKeys, keys.cend());
+    sortedKeys(forms);
+    keys.resize(rowKeys);
+    keys.append(forms);
+    // A form that writes a row's City stands for that row: the rows come first.
+    std::inplace_merge(keys.begin(), keys.begin() + rowKeys, keys.end(), byText);
+    keys.erase(std::unique(keys.begin(), keys.end(), sameText), keys.end());
+    FKeys = std::move(keys);
     if (!orphans.isEmpty())
         throw TException(QStringLiteral("AreaForm rows stand for no AreaName row: %1").arg(orphans.join(u' ')));
 }

@@ -27,6 +27,7 @@ struct TAreaFormRec {
 // Returns the text before the first comma of line and leaves what follows that comma in
 // line; without a comma the whole line is returned and line becomes empty.
 QString TakeCsvField(QString& line);
+QStringView TakeCsvField(QStringView& line);
 
 // The number of leading UTF-16 code units the two texts have in common, compared exactly.
 qint32 MatchLength(QStringView a, QStringView b);
