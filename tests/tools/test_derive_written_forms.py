@@ -29,7 +29,11 @@ MUNICIPALITIES = [
     ("39405", "高知県", "高岡郡", "梼原町", "town"),
     ("04302", "宮城県", "刈田郡", "七ヶ宿町", "town"),
     ("24204", "三重県", "", "松阪市", "city"),
+    ("08208", "茨城県", "", "龍ケ崎市", "city"),
+    ("13307", "東京都", "西多摩郡", "檜原村", "village"),
 ]
+
+READINGS = {"08208": "りゅうがさきし", "13307": "ひのはらむら", "24204": "まつさかし"}
 
 ZIPCODE = [
     "1001100 /東京都三宅島三宅村/",
@@ -40,7 +44,14 @@ ZIPCODE = [
     # Written like the list: nothing to note.
     "5150000 /三重県松阪市/",
 ]
-ITAIJI = ["梼 /檮/", "檮 /梼/", "ヶ /が/カ/ケ/", "坂 /阪/"]
+ITAIJI = ["梼 /檮/", "檮 /梼/", "ヶ /が/カ/ケ/", "坂 /阪/", "竜 /龍;<人名用漢字>/", "桧 /檜/"]
+GEO = [
+    "りゅうがさき /龍ケ崎/竜ケ崎/",
+    # The list's spelling is not among these: they may be other places.
+    "ひのはら /桧原/日野原/",
+    # Of the other spellings only those in variant characters count (坂/阪, not 末/松).
+    "まつさか /松阪/松坂/末坂/",
+]
 JMA_CITIES = [["3940500", "高知県檮原町"] + [""] * 17, ["0430200", "宮城県七ヶ宿町"] + [""] * 17]
 GSI = [("4302", "宮城県", "七ケ宿町"), ("13381", "東京都", "三宅村")]
 
@@ -59,11 +70,12 @@ class DeriveTest(unittest.TestCase):
         os.makedirs(self.data)
         write_lines(os.path.join(self.skk, "SKK-JISYO.zipcode"), ZIPCODE)
         write_lines(os.path.join(self.skk, "SKK-JISYO.itaiji"), ITAIJI)
+        write_lines(os.path.join(self.skk, "SKK-JISYO.geo"), GEO)
         with open(os.path.join(self.data, "municipalities_with_county.csv"), "w", encoding="utf-8", newline="") as f:
             w = csv.writer(f, lineterminator="\n")
             w.writerow(["code6", "code5", "pref", "county", "name", "kana", "kind", "parent_code5", "county_source"])
             for code5, pref, county, name, kind in MUNICIPALITIES:
-                w.writerow([code5 + "0", code5, pref, county, name, "よみ", kind, "", ""])
+                w.writerow([code5 + "0", code5, pref, county, name, READINGS.get(code5, "よみ"), kind, "", ""])
         with open(os.path.join(self.data, "jma_AreaInformationCity.csv"), "w", encoding="utf-8", newline="") as f:
             csv.writer(f, lineterminator="\n").writerows(JMA_CITIES)
         with open(os.path.join(self.data, "gsi_muni.csv"), "w", encoding="utf-8", newline="") as f:
@@ -83,7 +95,9 @@ class DeriveTest(unittest.TestCase):
         self.assertEqual(rows, [
             ["code5", "written", "source"],
             ["04302", "刈田郡七ケ宿町", "gsi"],
+            ["08208", "竜ケ崎市", "skk-geo"],
             ["13381", "三宅島三宅村", "japan-post"],
+            ["24204", "松坂市", "skk-geo"],
             ["39405", "高岡郡檮原町", "japan-post jma"],
         ])
 
