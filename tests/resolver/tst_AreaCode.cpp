@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -335,6 +337,48 @@ private Q_SLOTS:
         resolver.setAddress(u"北海道札幌市"_s);  // results from before must not leak through
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
+    }
+
+    // The search through the sorted keys against a plain look at every row City and form, for
+    // every key whole, with a town after it, cut short by one character and with its last
+    // character changed.
+    void searchFindsTheLongestWholeKey()
+    {
+        TAreaCode resolver;
+        const QList<TCityRec>& rows = resolver.CityList();
+        QList<std::pair<QString, const TCityRec*>> keys;
+        for (const TCityRec& row : rows)
+            keys.append({row.City, &row});
+        for (const TAreaFormRec& form : resolver.FormList()) {
+            const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                          [&](const TCityRec& candidate) { return candidate.City == form.City; });
+            QVERIFY2(row != rows.cend(), qPrintable(form.Form));
+            keys.append({form.Form, &*row});
+        }
+        QStringList addresses;
+        for (const auto& [text, row] : keys) {
+            addresses << text << text + u"一丁目"_s << text.chopped(1)
+                      << text.chopped(1) + QChar(text.back().unicode() + 1);
+        }
+        QStringList wrong;
+        for (const QString& address : addresses) {
+            const TCityRec* longest = nullptr;
+            qsizetype longestSize = 0;
+            for (const auto& [text, row] : keys) {
+                if (text.size() > longestSize && address.startsWith(text)) {
+                    longest = row;
+                    longestSize = text.size();
+                }
+            }
+            resolver.setAddress(address);
+            const bool right = longest
+                ? resolver.AreaCode() == longest->Code && resolver.PrefName() + resolver.CityName() == longest->City
+                : Results(resolver) == QStringList{"", "", "", ""};
+            if (!right)
+                wrong.append(address);
+        }
+        QVERIFY(addresses.size() > 8000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u' ')));
     }
 
     void blankAddressKeepsTheArea_data()
