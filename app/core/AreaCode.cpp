@@ -81,8 +81,10 @@ enum class TrimLines { No, Yes };
 QList<std::pair<QString, QString>> TableFields(const QString& resource, TrimLines trim)
 {
     const QString text = ResourceText(resource);
+    const QList<QStringView> lines = TextLines(text);
     QList<std::pair<QString, QString>> rows;
-    for (QStringView rest : TextLines(text)) {
+    rows.reserve(lines.size());
+    for (QStringView rest : lines) {
         if (trim == TrimLines::Yes)
             rest = TrimBlanks(rest);
         if (rest.isEmpty())
@@ -142,11 +144,15 @@ TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeRes
     // A table that fails to load leaves the rows read so far; the program runs on
     // without areas rather than not at all.
     try {
-        for (auto& [city, code] : TableFields(areaNameResource, TrimLines::Yes))
+        auto cities = TableFields(areaNameResource, TrimLines::Yes);
+        FCityList.reserve(cities.size());
+        for (auto& [city, code] : cities)
             FCityList.append({std::move(city), std::move(code)});
         for (auto& [name, code] : TableFields(areaCodeResource, TrimLines::No))
             FCodeList.append({std::move(name), std::move(code)});
-        for (auto& [form, city] : TableFields(areaFormResource, TrimLines::Yes))
+        auto forms = TableFields(areaFormResource, TrimLines::Yes);
+        FFormList.reserve(forms.size());
+        for (auto& [form, city] : forms)
             FFormList.append({std::move(form), std::move(city)});
     } catch (const std::exception& error) {
         WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
