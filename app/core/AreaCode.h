@@ -63,9 +63,10 @@ public:
     const QList<TAreaFormRec>& FormList() const { return FFormList; }
 
 private:
-    // A text an address must begin with in whole to stand for a municipality table row.
+    // A text an address must begin with in whole to stand for a municipality table row: a
+    // row's City or a form, viewed in the lists, which never change after loading.
     struct TCityKey {
-        QString Text;
+        QStringView Text;
         qsizetype Row;
     };
 
