@@ -1,6 +1,7 @@
 #include "HttpsGet.h"
 
 #include "Exception.h"
+#include "Platform.h"
 #include "SystemProxy.h"
 
 #include <QFile>
@@ -12,7 +13,9 @@
 
 namespace {
 
-constexpr long ConnectTimeoutMs = 10000;
+// The system's bundle is larger than anything a user would add; this only keeps a
+// misplaced device or huge file from being read whole.
+constexpr qsizetype MaxSystemCaBundleSize = 16 * 1024 * 1024;
 const char* const UserAgent = "Sondrava/" SONDRAVA_VERSION;
 
 void InitialiseCurlOnce()
@@ -60,14 +63,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
     return length;
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TException(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
 // The system's trusted certificates and the extra ones in one PEM bundle: handing libcurl
 // a CA file would replace the system's bundle instead of adding to it.
 QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
@@ -76,8 +71,8 @@ QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
     char* systemBundle = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CAINFO, &systemBundle);
     if (systemBundle && QFile::exists(QString::fromLocal8Bit(systemBundle)))
-        bundle = ReadFile(QString::fromLocal8Bit(systemBundle)) + '\n';
-    return bundle + ReadFile(extraFile);
+        bundle = ReadSmallRegularFile(QString::fromLocal8Bit(systemBundle), MaxSystemCaBundleSize) + '\n';
+    return bundle + ReadSmallRegularFile(extraFile, THttpsGet::MaxCaFileSize);
 }
 
 } // namespace
@@ -138,8 +133,8 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     set(CURLOPT_PROXY, proxyBytes.constData()); // "" for a direct connection
     set(CURLOPT_NOPROXY, ""); // the proxy is decided above; curl reading no_proxy would decide twice
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    set(CURLOPT_TIMEOUT_MS, long(FOptions.RequestTimeout.count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(FOptions.Timeouts.Connect.count()));
+    set(CURLOPT_TIMEOUT_MS, long(FOptions.Timeouts.Request.count()));
     set(CURLOPT_USERAGENT, UserAgent);
     set(CURLOPT_HEADERFUNCTION, &OnHeader);
     set(CURLOPT_HEADERDATA, &transfer);
@@ -163,7 +158,14 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     if (status != 0 && !IsSuccess(status))
         throw TException(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
                                                         : transfer.StatusLine);
+    if (code == CURLE_OUT_OF_MEMORY && !errorText[0])
+        // libcurl 7.x gives this code, without a message, for a header line over its
+        // limit of 100 KiB; its text ("Out of memory") would send a reader astray.
+        throw TException(QStringLiteral("response header too large"));
     if (code != CURLE_OK)
         throw TException(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
+    if (transfer.Body.isEmpty())
+        // Nothing this client is used for can be answered with nothing.
+        throw TException(transfer.StatusLine + QStringLiteral(" (no body)"));
     return std::move(transfer.Body);
 }

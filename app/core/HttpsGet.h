@@ -9,19 +9,26 @@ struct TProxy;
 
 // One client for HTTPS GET requests, with fixed transport rules: the server's certificate
 // and host name are verified, only https is spoken, redirects are not followed, only a
-// 2xx answer delivers its body, a body above 4 MiB is refused, and a connection must be
-// up within 10 s. The system's proxy (SystemProxyFor) is used, as a tunnel: TLS stays end
-// to end. Failures throw TException carrying the transport's own error text, or the
-// status line of a non-2xx answer; through a proxy the message names the proxy (never
-// its password) and, when it refused the tunnel, its answer.
+// 2xx answer with a body delivers it, a body above 4 MiB is refused, and a connection
+// (TLS handshake included) must be up within 10 s. The system's proxy (SystemProxyFor) is
+// used, as a tunnel: TLS stays end to end. Failures throw TException carrying the
+// transport's own error text, or the status line of an answer that is not a 2xx or has no
+// body; through a proxy the message names the proxy (never its credentials) and, when it
+// refused the tunnel, its answer.
 class THttpsGet {
 public:
-    static constexpr std::chrono::milliseconds DefaultRequestTimeout = std::chrono::seconds(30);
+    // Tests shorten them; the program keeps these.
+    struct TTimeouts {
+        // Connecting, TLS handshake included.
+        std::chrono::milliseconds Connect = std::chrono::seconds(10);
+        // The whole request, connection included.
+        std::chrono::milliseconds Request = std::chrono::seconds(30);
+    };
 
     struct TOptions {
-        // The whole request, connection included, may take at most this long.
-        std::chrono::milliseconds RequestTimeout = DefaultRequestTimeout;
-        // A PEM file of certificates to trust besides the system's; empty for none.
+        TTimeouts Timeouts;
+        // A PEM file of certificates to trust besides the system's; empty for none. Only a
+        // regular file of at most MaxCaFileSize bytes is read.
         QString ExtraCaFile;
     };
 
@@ -33,6 +40,7 @@ public:
     QByteArray Get(const QString& url);
 
     static constexpr qsizetype MaxBodySize = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxCaFileSize = 1024 * 1024;
 
 private:
     QByteArray Fetch(const QString& url, const TProxy& proxy);

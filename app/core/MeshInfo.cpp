@@ -57,14 +57,13 @@ QString ArvOf(const QString& text)
 
 } // namespace
 
-QString GetMeshInfo(float latitude, float longitude, int version,
-                    std::chrono::milliseconds requestTimeout)
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
 {
     QString result;
     if (!InRange(latitude, longitude, version))
         return result;
     const QString url = MeshInfoUrl(latitude, longitude, version);
-    THttpsGet client({requestTimeout, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
         result = QStringLiteral("error");
         result = ArvOf(DecodeUtf8Lines(client.Get(url)));

@@ -1,5 +1,8 @@
 #include "Console.h"
+#include "ConsolePlatform.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -20,8 +23,31 @@ QStringList CommandLineArguments(int, char**)
     return arguments;
 }
 
-void UseBinaryStandardStreams()
+void PrepareStandardStreams()
 {
+    // The tool opens its files and sockets as handles, not C runtime descriptors, so none
+    // can take the place of a closed standard stream.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+qsizetype ReadStandardInput(char* buffer, qsizetype size)
+{
+    return _read(0, buffer, unsigned(qMin<qsizetype>(size, INT_MAX)));
+}
+
+bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size)
+{
+    const int fd = stream == TStandardStream::Output ? 1 : 2;
+    while (size > 0) {
+        const int count = _write(fd, data, unsigned(qMin<qsizetype>(size, INT_MAX)));
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        data += count;
+        size -= count;
+    }
+    return true;
 }
