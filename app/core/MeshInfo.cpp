@@ -83,22 +83,34 @@ QString WhyArvIsUnusable(const QString& arv)
 
 } // namespace
 
-QString GetMeshInfo(float latitude, float longitude, int version,
-                    std::chrono::milliseconds requestTimeout)
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, std::chrono::milliseconds requestTimeout)
 {
-    QString result;
+    TMeshInfo info;
     if (!InRange(latitude, longitude, version))
-        return result;
+        return info;
     const QString url = MeshInfoUrl(latitude, longitude, version);
     THttpsGet client({requestTimeout, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
-        result = QStringLiteral("error");
+        info.Result = QStringLiteral("error");
         const QString arv = ArvOf(DecodeUtf8Lines(client.Get(url)));
         if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
             throw TException(why);
-        result = arv;
+        info.Result = arv;
     } catch (const std::exception& failure) {
-        WriteErrorLog(QStringLiteral("GetMeshInfo"), MessageOf(failure));
+        info.Failure = MessageOf(failure);
     }
-    return result;
+    return info;
+}
+
+void LogMeshInfoFailure(const TMeshInfo& info)
+{
+    if (!info.Failure.isEmpty())
+        WriteErrorLog(QStringLiteral("GetMeshInfo"), info.Failure);
+}
+
+QString GetMeshInfo(float latitude, float longitude, int version, std::chrono::milliseconds requestTimeout)
+{
+    const TMeshInfo info = FetchMeshInfo(latitude, longitude, version, requestTimeout);
+    LogMeshInfoFailure(info);
+    return info.Result;
 }

@@ -15,3 +15,13 @@
 // system's. The request time-out is only shortened by tests.
 QString GetMeshInfo(float latitude, float longitude, int version,
                     std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
+
+// GetMeshInfo in two steps, for a request whose failure is logged later or never (when
+// it was abandoned): the result, and the message that GetMeshInfo logs (empty for none).
+struct TMeshInfo {
+    QString Result;
+    QString Failure;
+};
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version,
+                        std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
+void LogMeshInfoFailure(const TMeshInfo& info);
