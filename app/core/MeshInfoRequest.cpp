@@ -39,7 +39,7 @@ std::optional<QString> TMeshInfoRequest::Wait(const std::function<bool()>& stop)
         return answer.has_value();
     };
     while (!takeAnswer()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (stop()) {
             const std::lock_guard lock(FShared->Lock);
             FShared->Waiting = nullptr;

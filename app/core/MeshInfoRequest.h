@@ -21,8 +21,8 @@ public:
     TMeshInfoRequest(const TMeshInfoRequest&) = delete;
     TMeshInfoRequest& operator=(const TMeshInfoRequest&) = delete;
 
-    // Handles the calling thread's events, user input excepted, until the request has ended
-    // or stop() holds after a pass of them. Gives GetMeshInfo's result, with its failure
+    // Handles the calling thread's events until the request has ended or stop() holds after
+    // a pass of them. Gives GetMeshInfo's result, with its failure
     // logged as GetMeshInfo logs it; gives nothing, and logs nothing, when stopped first.
     std::optional<QString> Wait(const std::function<bool()>& stop);
 
