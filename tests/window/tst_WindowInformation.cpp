@@ -149,7 +149,8 @@ private Q_SLOTS:
     }
 
     // While the service keeps the answer back, the window goes on painting with the wait
-    // cursor; a close abandons the request, writes nothing and logs nothing.
+    // cursor and drops the user's input; a close abandons the request, writes nothing and
+    // logs nothing.
     void closeDuringAStalledRequest()
     {
         FForm->SetCell(1, 6, QStringLiteral("old factor"));
@@ -163,6 +164,9 @@ private Q_SLOTS:
                                                                    : Qt::ArrowCursor;
             paintsBefore = paints.Count();
             FForm->SetCell(1, 7, QStringLiteral("repainted"));
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            QTest::mouseClick(FForm->findChild<QWidget*>(QStringLiteral("SpeedButton5")), Qt::LeftButton);
+            QTest::keyClicks(FForm->findChild<QWidget*>(QStringLiteral("Edit1")), QStringLiteral("x"));
         });
         QTimer::singleShot(800, FForm.get(), [&] { FForm->close(); });
         QElapsedTimer clock;
@@ -173,6 +177,8 @@ private Q_SLOTS:
         QCOMPARE(cursorDuringTheWait, Qt::WaitCursor);
         QVERIFY2(paintsBefore >= 0 && paints.Count() > paintsBefore, qPrintable(QString::number(paints.Count())));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("東京都新宿区"));
         QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "東京都", "新宿区", "old factor"}));
         QCOMPARE(FServer.Requests().size(), 1);
         QCOMPARE(Log(), QString());
