@@ -59,6 +59,9 @@ TTimerEx::~TTimerEx()
     }
     FHandOver->Changed.notify_all();
     wait();
+    // The thread's last look at this object was under this lock; taking it once more makes
+    // that visible to ThreadSanitizer, which cannot see into Qt's wait for the thread.
+    { const std::lock_guard lock(FHandOver->Mutex); }
     // FUiContext goes next, and with it any tick still queued for the UI thread.
 }
 
