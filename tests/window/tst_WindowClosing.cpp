@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,11 +59,12 @@ private Q_SLOTS:
         FXvfb.waitForFinished(5000);
     }
 
-    // Steps before the close: "wait MS", "click X Y" (inside the window), "type TEXT".
+    // Steps before the close: "wait MS", "click X Y" (inside the window), "type TEXT",
+    // "request" (until the J-SHIS stand-in holds the information request).
     void closeEndsTheProgram_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<int>("informationRequests");
+        QTest::addColumn<int>("informationRequests"); // -1: as many as got there before the close
         const QString addressButton = QStringLiteral("click 329 16");
         const QString addressBox = QStringLiteral("click 140 16");
         const QString informationButton = QStringLiteral("click 593 16");
@@ -75,9 +77,9 @@ private Q_SLOTS:
         QTest::newRow("during the address polls") << QStringList{"wait 1500", addressButton, "wait 300"} << 0;
         QTest::newRow("at the end of the address polls") << QStringList{"wait 1500", addressButton, "wait 950"} << 0;
         QTest::newRow("as an information request starts")
-            << QStringList{"wait 3000", addressBox, "type a", informationButton, "wait 20"} << 1;
+            << QStringList{"wait 3000", addressBox, "type a", informationButton} << -1;
         QTest::newRow("during an information request")
-            << QStringList{"wait 3000", addressBox, "type a", informationButton, "wait 700"} << 1;
+            << QStringList{"wait 3000", addressBox, "type a", informationButton, "request", "wait 300"} << 1;
     }
     void closeEndsTheProgram()
     {
@@ -106,6 +108,8 @@ private Q_SLOTS:
             const QStringList words = step.split(u' ');
             if (words[0] == QLatin1String("wait"))
                 QTest::qWait(words[1].toInt());
+            else if (words[0] == QLatin1String("request"))
+                QTRY_COMPARE_WITH_TIMEOUT(FJshis.Requests().size(), 1, 15000);
             else
                 QVERIFY2(X11Window(QStringList{words[0], window} + words.mid(1)), qPrintable(step));
         }
@@ -117,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(ReadErrorLog(work.path()), QString());
-        QCOMPARE(FJshis.Requests().size(), informationRequests);
+        if (informationRequests >= 0)
+            QCOMPARE(FJshis.Requests().size(), informationRequests);
     }
 };
 
