@@ -1,8 +1,14 @@
 #include "GoogleMapsUnit.h"
+#include "MeshInfoRequest.h"
 #include "SondravaApplication.h"
 #include "WindowProcess.h"
 
-int main(int argc, char** argv)
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int RunWindow(int argc, char** argv)
 {
     PrepareWindowProcess();
     TSondravaApplication application(argc, argv);
@@ -17,5 +23,20 @@ int main(int argc, char** argv)
     form.show();
     const int result = application.exec();
     GoogleMapsForm = nullptr;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int result = RunWindow(argc, argv);
+    // A J-SHIS request abandoned by the close may still be inside the TLS library, whose
+    // clean-up at exit would pull its state away under it: such a process ends without the
+    // libraries' clean-up. Everything of ours has been released by now.
+    if (TMeshInfoRequest::AnyTalking()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -3,8 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
+
+namespace {
+std::atomic<int> gTalking{0};
+}
 
 struct TMeshInfoRequest::TShared {
     std::mutex Lock;
@@ -18,8 +23,10 @@ TMeshInfoRequest::TMeshInfoRequest(float latitude, float longitude, int version,
     : FShared(std::make_shared<TShared>())
 {
     // Detached: nobody may have to wait for a stalled service, not even at the program's end.
+    ++gTalking;
     std::thread([shared = FShared, latitude, longitude, version, requestTimeout] {
         TMeshInfo answer = FetchMeshInfo(latitude, longitude, version, requestTimeout);
+        --gTalking;
         const std::lock_guard lock(shared->Lock);
         shared->Answer = std::move(answer);
         if (shared->Waiting)
@@ -28,6 +35,11 @@ TMeshInfoRequest::TMeshInfoRequest(float latitude, float longitude, int version,
 }
 
 TMeshInfoRequest::~TMeshInfoRequest() = default;
+
+bool TMeshInfoRequest::AnyTalking()
+{
+    return gTalking.load() > 0;
+}
 
 std::optional<QString> TMeshInfoRequest::Wait(const std::function<bool()>& stop)
 {

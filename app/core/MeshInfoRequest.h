@@ -26,6 +26,9 @@ public:
     // logged as GetMeshInfo logs it; gives nothing, and logs nothing, when stopped first.
     std::optional<QString> Wait(const std::function<bool()>& stop);
 
+    // True while the thread of some request still talks to the service.
+    static bool AnyTalking();
+
 private:
     struct TShared;
     std::shared_ptr<TShared> FShared;

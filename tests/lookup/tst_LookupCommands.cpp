@@ -28,6 +28,11 @@ private:
         environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FServer.CertificateFile());
         if (!environment.contains(QStringLiteral("LOCPATH")))
             environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        else if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            // With LOCPATH set a library leaks at load time; the slow unwinder sees past
+            // glibc to its name, by which the leak suppressions know it.
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(FWork.path());
         process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);

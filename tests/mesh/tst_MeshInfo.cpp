@@ -110,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(commaLocale.UseInThisProcess());
         const QString arv = GetMeshInfo(35.6895f, 139.6917f, 3);
         std::setlocale(LC_ALL, "C");
+        qunsetenv("LOCPATH"); // the programs that later tests start run in their usual locale
         QCOMPARE(arv, QStringLiteral("1.29"));
         QCOMPARE(FServer.Requests()[0][QStringLiteral("target")].toString(), TokyoTarget);
     }

@@ -91,6 +91,11 @@ private Q_SLOTS:
         QProcessEnvironment environment = DisplayEnvironment();
         environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
         environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FJshis.CertificateFile());
+        // What is timed is the program's own ending, not a sanitizer's leak scan of its whole
+        // memory after it (up to a second here); the other window tests check for leaks.
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(work.path());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
