@@ -28,17 +28,11 @@ QString Server()
     return server;
 }
 
-// The service reads a decimal point, whatever separator the user's locale prefers.
-QString Coordinate(float value)
-{
-    return NumberToText(double(value)).replace(DecimalSeparator(), u'.');
-}
-
 QString MeshInfoUrl(float latitude, float longitude, int version)
 {
     return Server() + QStringLiteral("/map/api/sstrct/V") + QString::number(version)
-        + QStringLiteral("/meshinfo.gml?position=") + Coordinate(longitude) + u','
-        + Coordinate(latitude) + QStringLiteral("&epsg=4326");
+        + QStringLiteral("/meshinfo.gml?position=") + NumberToText(double(longitude)) + u','
+        + NumberToText(double(latitude)) + QStringLiteral("&epsg=4326");
 }
 
 // The answer is taken as plain text, not parsed as XML: the first opening and the first
@@ -55,20 +49,68 @@ QString ArvOf(const QString& text)
     return close > start ? text.mid(start, close - start) : QString();
 }
 
+constexpr qsizetype MaxArvLength = 32;
+
+bool IsControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control: // C0, DEL, C1: line breaks, escape, NUL
+    case QChar::Other_Format: // bidirectional overrides, invisible joiners
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value goes into the grid and, unchanged, into the copy line, which a receiver splits
+// at "," and "=": a text that could forge a field or break the line is refused. Gives why,
+// or the empty text for a usable value.
+QString WhyArvIsUnusable(const QString& arv)
+{
+    if (arv.size() > MaxArvLength)
+        return QStringLiteral("the jshis:ARV text is too long (%1 characters)").arg(arv.size());
+    for (const QChar c : arv) {
+        if (IsControl(c))
+            return QStringLiteral("the jshis:ARV text holds the control character U+%1")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        if (c == u',' || c == u'=')
+            return QStringLiteral("the jshis:ARV text holds \"%1\"").arg(c);
+    }
+    return {};
+}
+
 } // namespace
 
-QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
 {
-    QString result;
+    TMeshInfo info;
     if (!InRange(latitude, longitude, version))
-        return result;
+        return info;
     const QString url = MeshInfoUrl(latitude, longitude, version);
     THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
-        result = QStringLiteral("error");
-        result = ArvOf(DecodeUtf8Lines(client.Get(url)));
+        info.Result = QStringLiteral("error");
+        const QString arv = ArvOf(DecodeUtf8Lines(client.Get(url)));
+        if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
+            throw TException(why);
+        info.Result = arv;
     } catch (const std::exception& failure) {
-        WriteErrorLog(QStringLiteral("GetMeshInfo"), MessageOf(failure));
+        info.Failure = MessageOf(failure);
     }
-    return result;
+    return info;
+}
+
+void LogMeshInfoFailure(const TMeshInfo& info)
+{
+    if (!info.Failure.isEmpty())
+        WriteErrorLog(QStringLiteral("GetMeshInfo"), info.Failure);
+}
+
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
+{
+    const TMeshInfo info = FetchMeshInfo(latitude, longitude, version, timeouts);
+    LogMeshInfoFailure(info);
+    return info.Result;
 }
