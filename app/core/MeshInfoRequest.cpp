@@ -18,14 +18,13 @@ struct TMeshInfoRequest::TShared {
     QAbstractEventDispatcher* Waiting = nullptr;
 };
 
-TMeshInfoRequest::TMeshInfoRequest(float latitude, float longitude, int version,
-                                   std::chrono::milliseconds requestTimeout)
+TMeshInfoRequest::TMeshInfoRequest(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
     : FShared(std::make_shared<TShared>())
 {
     // Detached: nobody may have to wait for a stalled service, not even at the program's end.
     ++gTalking;
-    std::thread([shared = FShared, latitude, longitude, version, requestTimeout] {
-        TMeshInfo answer = FetchMeshInfo(latitude, longitude, version, requestTimeout);
+    std::thread([shared = FShared, latitude, longitude, version, timeouts] {
+        TMeshInfo answer = FetchMeshInfo(latitude, longitude, version, timeouts);
         --gTalking;
         const std::lock_guard lock(shared->Lock);
         shared->Answer = std::move(answer);

@@ -13,8 +13,7 @@
 // can keep handling its events (painting, timers) for as long as the service takes.
 class TMeshInfoRequest {
 public:
-    TMeshInfoRequest(float latitude, float longitude, int version,
-                     std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
+    TMeshInfoRequest(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts = {});
     // Abandons a request that has not ended: its thread ends by itself later and neither
     // logs nor touches anything but its own state.
     ~TMeshInfoRequest();

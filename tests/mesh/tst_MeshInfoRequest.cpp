@@ -89,7 +89,7 @@ private Q_SLOTS:
         watch.start(50);
         std::optional<QString> answer = QStringLiteral("not asked");
         {
-            TMeshInfoRequest request(35, 135, 3, 3s);
+            TMeshInfoRequest request(35, 135, 3, {.Request = 3s});
             answer = request.Wait([&] { return stop; });
         }
         QCOMPARE(answer, std::nullopt);

@@ -3,7 +3,6 @@
 #include "FakeJshis.h"
 #include "FakeProxy.h"
 #include "MeshInfo.h"
-#include "NumberText.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -48,7 +47,6 @@ private Q_SLOTS:
         QVERIFY2(FProxy.Start(), qPrintable(FProxy.Error()));
         QVERIFY(FLogDirectory.isValid());
         AppDirectory = FLogDirectory.path();
-        SetDecimalSeparator(u'.');
     }
 
     void init()
