@@ -138,9 +138,26 @@ QByteArray THttpsGet::Get(const QString& url)
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 0 && !IsSuccess(status))
-        throw TException(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
-                                                        : transfer.StatusLine);
+        throw TFailure(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
+                                                      : transfer.StatusLine,
+                       status, false);
     if (code != CURLE_OK)
-        throw TException(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
+        throw TFailure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)), status,
+                       code == CURLE_OPERATION_TIMEDOUT);
     return std::move(transfer.Body);
+}
+
+THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut)
+    : TException(std::move(message)), FStatus(status), FTimedOut(timedOut)
+{
+}
+
+QString ServiceServer(const char* variable, const QString& defaultServer)
+{
+    QString server = qEnvironmentVariable(variable);
+    if (server.isEmpty())
+        return defaultServer;
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server;
 }

@@ -10,22 +10,9 @@
 
 namespace {
 
-bool InRange(float latitude, float longitude, int version)
-{
-    // Written so that NaN fails every test.
-    const double lat = latitude;
-    const double lon = longitude;
-    return lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154 && version >= 1 && version <= 3;
-}
-
 QString Server()
 {
-    QString server = qEnvironmentVariable("SONDRAVA_JSHIS_URL");
-    if (server.isEmpty())
-        return QStringLiteral("https://www.j-shis.bosai.go.jp");
-    while (server.endsWith(u'/'))
-        server.chop(1);
-    return server;
+    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
 }
 
 // The service reads a decimal point, whatever separator the user's locale prefers.
@@ -57,17 +44,29 @@ QString ArvOf(const QString& text)
 
 } // namespace
 
+bool IsInMeshInfoRange(float latitude, float longitude, int version)
+{
+    // Written so that NaN fails every test.
+    const double lat = latitude;
+    const double lon = longitude;
+    return lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154 && version >= 1 && version <= 3;
+}
+
+QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
+{
+    return ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+}
+
 QString GetMeshInfo(float latitude, float longitude, int version,
                     std::chrono::milliseconds requestTimeout)
 {
     QString result;
-    if (!InRange(latitude, longitude, version))
+    if (!IsInMeshInfoRange(latitude, longitude, version))
         return result;
-    const QString url = MeshInfoUrl(latitude, longitude, version);
     THttpsGet client({requestTimeout, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
         result = QStringLiteral("error");
-        result = ArvOf(DecodeUtf8Lines(client.Get(url)));
+        result = AskMeshInfo(client, latitude, longitude, version);
     } catch (const std::exception& failure) {
         WriteErrorLog(QStringLiteral("GetMeshInfo"), MessageOf(failure));
     }

@@ -15,3 +15,10 @@
 // system's. The request time-out is only shortened by tests.
 QString GetMeshInfo(float latitude, float longitude, int version,
                     std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
+
+// Whether GetMeshInfo asks the service about the point at all.
+bool IsInMeshInfoRange(float latitude, float longitude, int version);
+
+// One request of GetMeshInfo without its range test and its guard: the element's text
+// ("error" when the answer lacks it); a failed request throws THttpsGet::TFailure.
+QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version);

@@ -1,6 +1,9 @@
 #include "Console.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -32,12 +35,33 @@ bool ReadInputLine(QString& line)
     return true;
 }
 
+bool ReadInputFrom(const QString& path, QString& error)
+{
+    UnsyncStandardStreams();
+    // Lives to the end of the process: standard input reads from it from now on.
+    static std::unique_ptr<std::ifstream> file;
+    auto opened = std::make_unique<std::ifstream>(std::filesystem::path(path.toStdU16String()),
+                                                  std::ios::in | std::ios::binary);
+    if (!opened->is_open()) {
+        error = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    std::cin.rdbuf(opened->rdbuf());
+    file = std::move(opened);
+    return true;
+}
+
 void WriteOutputLine(const QString& text)
 {
     UnsyncStandardStreams();
     const QByteArray bytes = text.toUtf8();
     std::cout.write(bytes.constData(), std::streamsize(bytes.size()));
     std::cout.put('\n');
+}
+
+void FlushOutput()
+{
+    std::cout.flush();
 }
 
 void WriteErrorText(const QString& text)

@@ -16,8 +16,19 @@ void UseBinaryStandardStreams();
 // the tool answers each line at once in a conversation and writes in large blocks in a pipe.
 bool ReadInputLine(QString& line);
 
+// Takes the lines of ReadInputLine from the file instead of standard input; false (with
+// the reason in error) when it cannot be opened.
+bool ReadInputFrom(const QString& path, QString& error);
+
 // Writes the text and an LF to standard output.
 void WriteOutputLine(const QString& text);
+
+// Hands what standard output holds to the system now, so that nothing written so far is
+// lost when the process is interrupted.
+void FlushOutput();
+
+// Whether standard error goes to a terminal (where a person reads a progress line).
+bool StandardErrorIsTerminal();
 
 // Writes the text to standard error as it is.
 void WriteErrorText(const QString& text);

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <unistd.h>
+
 QStringList CommandLineArguments(int argc, char** argv)
 {
     QStringList arguments;
@@ -11,4 +13,9 @@ QStringList CommandLineArguments(int argc, char** argv)
 void UseBinaryStandardStreams()
 {
     // Line ends pass unchanged on POSIX systems.
+}
+
+bool StandardErrorIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
 }
