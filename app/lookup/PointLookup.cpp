@@ -5,8 +5,10 @@
 #include "ReverseGeocoder.h"
 
 #include <condition_variable>
+#include <optional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -186,7 +188,8 @@ void LookUpPoints(const QList<TPointLine>& points, const TLookupPolicy& policy,
             {
                 std::unique_lock lock(board.Lock);
                 board.Changed.wait(lock, [&] { return board.PartsDone[i] == 2; });
-                answer = board.Answers[i];
+                // Handed out for good: a long list keeps only the answers still to come.
+                answer = std::exchange(board.Answers[i], TPointAnswer());
             }
             onAnswer(answer);
         }

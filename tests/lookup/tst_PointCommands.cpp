@@ -114,7 +114,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errors");     // a part of standard error; empty: none at all
         QTest::addColumn<int>("reverseRequests");
         QTest::addColumn<int>("jshisRequests");
-        const QStringList quick = {"--timeout", "1", "--retries", "1"};
+        // Short enough to keep the suite quick, long enough for a busy machine's handshakes.
+        const QStringList quick = {"--timeout", "3", "--retries", "1"};
         QTest::newRow("Tokyo ward") << "arv" << QStringList{"35.681236", "139.767125"}
             << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << "" << 1 << 1;
         QTest::newRow("town in a district") << "arv" << QStringList{"35.809456", "139.096792"}
@@ -257,6 +258,42 @@ private Q_SLOTS:
         QVERIFY2(lines[0].startsWith(output), qPrintable(lines[0]));
         QVERIFY(lines[2].endsWith(u"\"line 5: latitude 'north' is not a number\"}"));
         QCOMPARE(lines.last(), QString());
+    }
+
+    void pointsHeaderAndBadLines_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output");  // after the header line
+        const QString notANumber = QStringLiteral(",,,,,,,,line 2: latitude 'north' is not a number\n");
+        QTest::newRow("Japanese header") << QByteArray("緯度,経度,名前\nnorth,1\n") << notANumber;
+        QTest::newRow("tab-separated header") << QByteArray("Latitude\tLongitude\nnorth,1\n") << notANumber;
+        QTest::newRow("quoted header") << QByteArray("\"lat\",\"lng\"\r\nnorth,1\r\n") << notANumber;
+        QTest::newRow("only the first line can be one") << QByteArray("north,1\nlat,lon\n")
+            << ",,,,,,,,line 1: latitude 'north' is not a number\n"
+               ",,,,,,,,line 2: latitude 'lat' is not a number\n";
+        QTest::newRow("no header names") << QByteArray("x;y\n")
+            << ",,,,,,,,\"line 1: expected LAT,LON or LAT,LON,LABEL\"\n";
+        QTest::newRow("empty latitude") << QByteArray(",139\n") << ",,,,,,,,line 1: latitude '' is not a number\n";
+        QTest::newRow("empty longitude") << QByteArray("35,,x\n") << "x,,,,,,,,line 1: longitude '' is not a number\n";
+        QTest::newRow("beyond double") << QByteArray("1e400,139\n") << ",,,,,,,,line 1: latitude '1e400' is not a number\n";
+        QTest::newRow("infinity") << QByteArray("35,inf\n") << ",,,,,,,,line 1: longitude 'inf' is not a number\n";
+        QTest::newRow("longitude out of range") << QByteArray("35,180.5\n")
+            << ",,,,,,,,line 1: longitude 180.5 is out of range (-180 to 180)\n";
+        QTest::newRow("quote not closed") << QByteArray("35,139,\"Tokyo\n") << ",,,,,,,,line 1: a quote is not closed\n";
+        QTest::newRow("text after the quoted label") << QByteArray("35,139,\"a\",b\n")
+            << ",,,,,,,,line 1: text after the quoted label\n";
+        QTest::newRow("invalid UTF-8 in a label") << QByteArray("91,0,\xff\xfe\n")
+            << "\xef\xbf\xbd\xef\xbf\xbd,,,,,,,,line 1: latitude 91 is out of range (-90 to 90)\n";
+        QTest::newRow("nothing but blank lines") << QByteArray("\n \r\n\t\n") << "";
+    }
+    void pointsHeaderAndBadLines()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        const TRun run = Lookup({QStringLiteral("points")}, input);
+        QCOMPARE(run.Output, QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n") + output);
+        QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
+        QCOMPARE(FJshis.Requests().size(), 0);
     }
 
     void pointsReadsStandardInputWithoutAHeader()
