@@ -104,6 +104,26 @@ class GeneratedFromFixtureTest(unittest.TestCase):
                 self.assertIn(message, err)
                 self.assertEqual(os.listdir(self.out), [])
 
+    def test_old_gsi_codes_get_the_rows_of_their_municipality(self):
+        write_fixture(self.data)
+        with open(os.path.join(self.data, tool.GSI_MUNI_FILE), "w", encoding="utf-8", newline="") as f:
+            f.write("muniCd_key,pref_code,pref,muniCd,name\n"
+                    "1101,1,北海道,1101,札幌市　中央区\n"
+                    "1299,1,北海道,1299,伊達市\n")
+        status, err = run_tool("--data", self.data, "--out", self.out)
+        self.assertEqual(status, 0, err)
+        rows = [",".join(r) for r in table_rows(read_bytes(self.out, tool.MUNICIPALITY_AREA_FILE))]
+        self.assertEqual(rows, FIXTURE_ROWS[:4] + ["01299,,145,北海道,伊達市"] + FIXTURE_ROWS[4:])
+
+    def test_an_old_gsi_code_of_no_known_municipality_is_refused(self):
+        write_fixture(self.data)
+        with open(os.path.join(self.data, tool.GSI_MUNI_FILE), "w", encoding="utf-8", newline="") as f:
+            f.write("muniCd_key,pref_code,pref,muniCd,name\n4423,4,宮城県,4423,富谷市\n")
+        status, err = run_tool("--data", self.data, "--out", self.out)
+        self.assertEqual(status, 1)
+        self.assertIn("GSI code 04423 宮城県富谷市 names 0 current municipalities", err)
+        self.assertEqual(os.listdir(self.out), [])
+
     def test_the_split_city_rule_needs_the_whole_town_name(self):
         rows = [tool.MuniArea(*r.split(",")) for r in FIXTURE_ROWS]
         cases = [("宇久町平", "737"), ("宇久", "730"), ("八幡町", "730"), ("", "730")]
@@ -144,11 +164,13 @@ class CommittedTableTest(unittest.TestCase):
                 self.assertEqual(area_of(self.rows, code5, town)[2], area)
 
     def test_names_are_those_of_the_page(self):
-        # One source of names: prefecture + municipality is the page's place name.
+        # One source of names: prefecture + municipality is the page's place name; the
+        # table has GSI's old code of 富谷市 besides.
         page = parse_muni_names(read_bytes(RESOURCES, "map", "muni-names.js"))
         table = {r[0]: r[3] + r[4] for r in self.rows}
-        self.assertEqual(set(table), set(page))
-        self.assertEqual(table, page)
+        self.assertEqual(set(table) - set(page), {"04423"})
+        self.assertEqual({code: table[code] for code in page}, page)
+        self.assertEqual(table["04423"], table["04216"])
 
     def test_fields(self):
         codes = {line.split(",")[1] for line in
