@@ -267,6 +267,8 @@ private Q_SLOTS:
         const QString notANumber = QStringLiteral(",,,,,,,,line 2: latitude 'north' is not a number\n");
         QTest::newRow("Japanese header") << QByteArray("緯度,経度,名前\nnorth,1\n") << notANumber;
         QTest::newRow("tab-separated header") << QByteArray("Latitude\tLongitude\nnorth,1\n") << notANumber;
+        QTest::newRow("spreadsheet's byte order mark before the header")
+            << QByteArray("\xef\xbb\xbflat,lon\r\nnorth,1\r\n") << notANumber;
         QTest::newRow("quoted header") << QByteArray("\"lat\",\"lng\"\r\nnorth,1\r\n") << notANumber;
         QTest::newRow("only the first line can be one") << QByteArray("north,1\nlat,lon\n")
             << ",,,,,,,,line 1: latitude 'north' is not a number\n"
