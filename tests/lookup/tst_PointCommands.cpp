@@ -3,6 +3,8 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,6 +329,31 @@ private Q_SLOTS:
         // not one after the other.
         for (qsizetype i = 0; i < 4; ++i)
             QVERIFY2(qAbs(jshis[i] - reverse[i]) < 0.9, qPrintable(QString::number(jshis[i] - reverse[i])));
+    }
+
+    void progressOnATerminal()
+    {
+        // util-linux's script gives the tool a terminal for its standard streams.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("no script command to provide a terminal");
+        const QString path = WriteInput("35.681236,139.767125\n33.18,129.72\n");
+        QVERIFY(!path.isEmpty());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(script, {QStringLiteral("-qec"),
+                               QStringLiteral("'%1' points '%2'").arg(QStringLiteral(SONDRAVA_LOOKUP), path),
+                               QStringLiteral("/dev/null")});
+        QVERIFY(process.waitForFinished(60000));
+        const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r1/2 points, [0-9.]+/s, 0:0[0-9] left"))),
+                 qPrintable(terminal));
+        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r2/2 points, [0-9.]+/s, 0:00 left"))),
+                 qPrintable(terminal));
+        // Each answer starts on a cleared line, and the last progress is taken away.
+        QVERIFY(terminal.contains(QStringLiteral("\r\x1b[K,33.18,129.72,長崎県北部,730")));
+        QVERIFY(terminal.endsWith(QStringLiteral("\r\x1b[K")));
     }
 
     void interruptingKeepsEveryFinishedLine()
