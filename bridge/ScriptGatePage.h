@@ -6,7 +6,8 @@
 
 // A browser page that lets one handler see every navigation before it happens (main
 // frame and frames alike) and cancel it. The URL is given as the page encoded it,
-// percent escapes included ("%uXXXX" too); a "%" that starts no escape arrives as "%25".
+// percent escapes included ("%uXXXX" and lower-case ones too); a "%" that starts no escape
+// arrives as "%25".
 class TScriptGatePage : public QWebEnginePage {
     Q_OBJECT
 public:

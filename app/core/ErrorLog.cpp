@@ -1,10 +1,23 @@
 #include "ErrorLog.h"
 
 #include "AppState.h"
+#include "LogMessageText.h"
 #include "Platform.h"
 
 #include <QDateTime>
 #include <QDir>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A writer that finds another one writing tries again for this long, so that entries
+// are not lost under ordinary contention while a caller is never held up for long.
+constexpr std::chrono::milliseconds LockWait(100);
+constexpr std::chrono::milliseconds LockRetryPause(1);
+
+} // namespace
 
 void WriteErrorLog(const QString& context, const QString& message)
 {
@@ -12,7 +25,11 @@ void WriteErrorLog(const QString& context, const QString& message)
         const QString timestamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss> "));
         const QString path = AppDirectory + QDir::separator() + QStringLiteral("HelperError.log");
-        AppendToFileExclusively(path, (timestamp + context + u':' + message).toUtf8());
+        const QByteArray entry = (timestamp + context + u':' + LogMessageText(message)).toUtf8();
+        const auto giveUp = std::chrono::steady_clock::now() + LockWait;
+        while (AppendToRegularFile(path, entry) == TAppendResult::Locked
+               && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(LockRetryPause);
     } catch (...) {
         // A log that cannot be written must never change what its caller does.
     }

@@ -1,6 +1,7 @@
 #include "HttpsGet.h"
 
 #include "Exception.h"
+#include "Platform.h"
 
 #include <QFile>
 
@@ -10,7 +11,9 @@
 
 namespace {
 
-constexpr long ConnectTimeoutMs = 10000;
+// The system's bundle is larger than anything a user would add; this only keeps a
+// misplaced device or huge file from being read whole.
+constexpr qsizetype MaxSystemCaBundleSize = 16 * 1024 * 1024;
 const char* const UserAgent = "Sondrava/" SONDRAVA_VERSION;
 
 void InitialiseCurlOnce()
@@ -58,14 +61,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
     return length;
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TException(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    return file.readAll();
-}
-
 // The system's trusted certificates and the extra ones in one PEM bundle: handing libcurl
 // a CA file would replace the system's bundle instead of adding to it.
 QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
@@ -74,8 +69,8 @@ QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
     char* systemBundle = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CAINFO, &systemBundle);
     if (systemBundle && QFile::exists(QString::fromLocal8Bit(systemBundle)))
-        bundle = ReadFile(QString::fromLocal8Bit(systemBundle)) + '\n';
-    return bundle + ReadFile(extraFile);
+        bundle = ReadSmallRegularFile(QString::fromLocal8Bit(systemBundle), MaxSystemCaBundleSize) + '\n';
+    return bundle + ReadSmallRegularFile(extraFile, THttpsGet::MaxCaFileSize);
 }
 
 } // namespace
@@ -119,8 +114,8 @@ QByteArray THttpsGet::Get(const QString& url)
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_PROXY, ""); // neither a proxy nor the proxy environment variables
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    set(CURLOPT_TIMEOUT_MS, long(FOptions.RequestTimeout.count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(FOptions.Timeouts.Connect.count()));
+    set(CURLOPT_TIMEOUT_MS, long(FOptions.Timeouts.Request.count()));
     set(CURLOPT_USERAGENT, UserAgent);
     set(CURLOPT_HEADERFUNCTION, &OnHeader);
     set(CURLOPT_HEADERDATA, &transfer);
@@ -141,9 +136,16 @@ QByteArray THttpsGet::Get(const QString& url)
         throw TFailure(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
                                                       : transfer.StatusLine,
                        status, false);
+    if (code == CURLE_OUT_OF_MEMORY && !errorText[0])
+        // libcurl 7.x gives this code, without a message, for a header line over its
+        // limit of 100 KiB; its text ("Out of memory") would send a reader astray.
+        throw TException(QStringLiteral("response header too large"));
     if (code != CURLE_OK)
         throw TFailure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)), status,
                        code == CURLE_OPERATION_TIMEDOUT);
+    if (transfer.Body.isEmpty())
+        // Nothing this client is used for can be answered with nothing.
+        throw TException(transfer.StatusLine + QStringLiteral(" (no body)"));
     return std::move(transfer.Body);
 }
 

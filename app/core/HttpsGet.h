@@ -9,19 +9,26 @@
 
 // One client for HTTPS GET requests, with fixed transport rules: the server's certificate
 // and host name are verified, only https is spoken, redirects are not followed, only a
-// 2xx answer delivers its body, a body above 4 MiB is refused, and a connection must be
-// up within 10 s. No proxy is used. Failures throw TFailure (a TException) carrying the
-// transport's own error text, or the status line of a non-2xx answer.
+// 2xx answer with a body delivers it, a body above 4 MiB is refused, and a connection
+// (TLS handshake included) must be up within 10 s. No proxy is used. Failures throw
+// TException carrying the transport's own error text, or the status line of an answer
+// that is not a 2xx or has no body; a failed transfer or a non-2xx answer as TFailure.
 class THttpsGet {
 public:
     class TFailure;
 
-    static constexpr std::chrono::milliseconds DefaultRequestTimeout = std::chrono::seconds(30);
+    // Tests shorten them; the program keeps these.
+    struct TTimeouts {
+        // Connecting, TLS handshake included.
+        std::chrono::milliseconds Connect = std::chrono::seconds(10);
+        // The whole request, connection included.
+        std::chrono::milliseconds Request = std::chrono::seconds(30);
+    };
 
     struct TOptions {
-        // The whole request, connection included, may take at most this long.
-        std::chrono::milliseconds RequestTimeout = DefaultRequestTimeout;
-        // A PEM file of certificates to trust besides the system's; empty for none.
+        TTimeouts Timeouts;
+        // A PEM file of certificates to trust besides the system's; empty for none. Only a
+        // regular file of at most MaxCaFileSize bytes is read.
         QString ExtraCaFile;
     };
 
@@ -33,13 +40,15 @@ public:
     QByteArray Get(const QString& url);
 
     static constexpr qsizetype MaxBodySize = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxCaFileSize = 1024 * 1024;
 
 private:
     void* FHandle;
     TOptions FOptions;
 };
 
-// A request that failed: the message as above, the answer's status (0 when none came).
+// A transfer that failed or an answer that is not a 2xx: the message as above, the
+// answer's status (0 when none came).
 class THttpsGet::TFailure : public TException {
 public:
     TFailure(QString message, long status, bool timedOut);

@@ -57,13 +57,12 @@ QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int vers
     return ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
 }
 
-QString GetMeshInfo(float latitude, float longitude, int version,
-                    std::chrono::milliseconds requestTimeout)
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
 {
     QString result;
     if (!IsInMeshInfoRange(latitude, longitude, version))
         return result;
-    THttpsGet client({requestTimeout, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
         result = QStringLiteral("error");
         result = AskMeshInfo(client, latitude, longitude, version);

@@ -12,9 +12,8 @@
 //
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the
-// system's. The request time-out is only shortened by tests.
-QString GetMeshInfo(float latitude, float longitude, int version,
-                    std::chrono::milliseconds requestTimeout = THttpsGet::DefaultRequestTimeout);
+// system's. The time-outs are only shortened by tests.
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts = {});
 
 // Whether GetMeshInfo asks the service about the point at all.
 bool IsInMeshInfoRange(float latitude, float longitude, int version);

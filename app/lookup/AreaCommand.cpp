@@ -4,12 +4,14 @@
 
 namespace {
 
+const QString NoArea = QStringLiteral("\t\t\t");
+
 QString AnswerLine(TAreaCode& resolver, const QString& address)
 {
     // Every line is answered on its own: a blank one names no area rather than
     // repeating the area of the line before, as the resolver would keep it.
     if (IsBlankText(address))
-        return QStringLiteral("\t\t\t");
+        return NoArea;
     resolver.setAddress(address);
     return resolver.AreaName() + u'\t' + resolver.AreaCode() + u'\t' + resolver.PrefName() + u'\t'
         + resolver.CityName();
@@ -26,7 +28,18 @@ int RunArea(const QStringList& addresses)
         return 0;
     }
     QString address;
-    while (ReadInputLine(address))
-        WriteOutputLine(AnswerLine(resolver, address));
+    qint64 lineNumber = 0;
+    for (TInputLine read; (read = ReadInputLine(address)) != TInputLine::End;) {
+        ++lineNumber;
+        if (read == TInputLine::Line) {
+            WriteOutputLine(AnswerLine(resolver, address));
+            continue;
+        }
+        // Still one answer per line, so that answers and addresses stay paired.
+        WriteErrorText(QStringLiteral("sondrava-lookup area: line %1 is longer than %2 bytes; answered with empty fields\n")
+                           .arg(lineNumber)
+                           .arg(MaxInputLineSize));
+        WriteOutputLine(NoArea);
+    }
     return 0;
 }

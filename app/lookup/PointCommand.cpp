@@ -28,6 +28,8 @@ int RunPoint(const QStringList& arguments)
             failed = !answer.Errors.isEmpty();
         });
         return failed ? 1 : 0;
+    } catch (const TConsoleError&) {
+        throw;
     } catch (const std::exception& failure) {
         WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(MessageOf(failure)));
         return 1;

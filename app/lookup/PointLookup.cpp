@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds Interval = std::chrono::seconds(1);
 class TPoliteClient {
 public:
     explicit TPoliteClient(const TLookupPolicy& policy)
-        : FClient({policy.Timeout, qEnvironmentVariable("SONDRAVA_CA_FILE")}), FRetries(policy.Retries)
+        : FClient({policy.Timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")}), FRetries(policy.Retries)
     {
     }
 

@@ -8,12 +8,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 
 // How politely and how long the services are asked.
 struct TLookupPolicy {
-    std::chrono::milliseconds Timeout = THttpsGet::DefaultRequestTimeout;  // per request
+    THttpsGet::TTimeouts Timeouts;  // per request
     int Retries = 2;  // further tries after a time-out or a 5xx answer, with growing waits
 };
 

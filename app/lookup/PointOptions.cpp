@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,7 +54,9 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
             const std::optional<std::chrono::milliseconds> timeout = Timeout(value);
             if (!timeout)
                 return std::nullopt;
-            options.Policy.Timeout = *timeout;
+            // The whole request, and the connection within it.
+            options.Policy.Timeouts.Request = *timeout;
+            options.Policy.Timeouts.Connect = std::min(options.Policy.Timeouts.Connect, *timeout);
         } else if (option == u"--retries") {
             const std::optional<int> retries = Retries(value);
             if (!retries)

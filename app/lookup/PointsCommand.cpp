@@ -14,7 +14,16 @@ QList<TPointLine> ReadPointLines()
     QList<TPointLine> points;
     QString text;
     bool first = true;
-    for (int number = 1; ReadInputLine(text); ++number) {
+    TInputLine read;
+    for (int number = 1; (read = ReadInputLine(text)) != TInputLine::End; ++number) {
+        if (read == TInputLine::TooLong) {
+            TPointLine line;
+            line.Number = number;
+            line.Error = QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize);
+            points.append(line);
+            first = false;
+            continue;
+        }
         const std::optional<TPointLine> line = ParsePointLine(text, number);
         if (!line)
             continue;
@@ -94,6 +103,8 @@ int RunPoints(const QStringList& arguments)
         });
         progress.Clear();
         return failed ? 1 : 0;
+    } catch (const TConsoleError&) {
+        throw;
     } catch (const std::exception& failure) {
         WriteErrorText(QStringLiteral("sondrava-lookup points: %1\n").arg(MessageOf(failure)));
         return 1;

@@ -7,12 +7,22 @@
 // sondrava-lookup SUBCOMMAND [ARGUMENT...]: the program's lookups without its window.
 int main(int argc, char** argv)
 {
-    UseBinaryStandardStreams();
+    PrepareStandardStreams();
     // Failures are logged to HelperError.log where the tool runs, as the program logs them.
     AppDirectory = QDir::currentPath();
     QStringList arguments = CommandLineArguments(argc, argv);
     if (arguments.isEmpty())
         return UsageError();
     const TSubcommand* subcommand = FindSubcommand(arguments.takeFirst());
-    return subcommand ? subcommand->Run(arguments) : UsageError();
+    if (!subcommand)
+        return UsageError();
+    // An answer that cannot be written must not pass for one given.
+    try {
+        const int exitCode = subcommand->Run(arguments);
+        FlushOutput();
+        return exitCode;
+    } catch (const TConsoleError& error) {
+        WriteErrorText(QStringLiteral("sondrava-lookup: ") + error.Message() + u'\n');
+        return StreamFailureExitCode;
+    }
 }

@@ -154,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("beyond 32 bits: 0") << "2147483648" << integer << "int:0";
         QTest::newRow("huge: 0") << "99999999999999999999999" << integer << "int:0";
         QTest::newRow("number true") << "2.5" << enumeration << "bool:true";
+        QTest::newRow("negative number true") << "-1" << enumeration << "bool:true";
         QTest::newRow("zero false") << "0" << enumeration << "bool:false";
         QTest::newRow("word True") << "TRUE" << enumeration << "bool:true";
         QTest::newRow("word false") << "fAlSe" << enumeration << "bool:false";

@@ -126,6 +126,8 @@ private Q_SLOTS:
         row("raw non-ASCII") << "link" << QStringLiteral("tarvek:SetAddress(東京)") << QStringList{QStringLiteral("SetAddress(東京)")} << none;
         row("code unit escapes") << "link" << "tarvek:SetAddress(%u6771%u4EAC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
         row("code unit escapes, upper case") << "link" << "tarvek:SetAddress(%U6771)" << QStringList{QStringLiteral("SetAddress(東)")} << none;
+        row("lower-case hex") << "link" << "tarvek:SetAddress(%e6%9d%b1%u4eac)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
+        row("encoded percent before upper-case hex") << "link" << "tarvek:SetAddress(%2541%25E6)" << QStringList{"SetAddress(%41%E6)"} << none;
         row("encoded percent stays a percent") << "link" << "tarvek:SetAddress(50%25off)" << QStringList{"SetAddress(50%off)"} << none;
         row("stray percent arrives as text") << "link" << "tarvek:SetAddress(a%zzb)" << QStringList{"SetAddress(a%zzb)"} << none;
         row("single quotes") << "link" << "tarvek:SetAddress('Tokyo')" << QStringList{"SetAddress(Tokyo)"} << none;

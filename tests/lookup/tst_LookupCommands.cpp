@@ -58,12 +58,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("point");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("target"); // of the request, when there is one
         QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
-        QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 1 << "";
-        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << "";
-        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1
+        const QString tokyo =
+            QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
+        const QString whole = QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=135,35&epsg=4326");
+        QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 1 << tokyo << "";
+        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << "" << "";
+        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1 << whole
                                         << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 404";
-        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << "";
+        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << whole << "";
     }
     void mesh()
     {
@@ -71,12 +75,16 @@ private Q_SLOTS:
         QFETCH(QStringList, point);
         QFETCH(QString, output);
         QFETCH(int, requests);
+        QFETCH(QString, target);
         QFETCH(QString, logged);
         QVERIFY(FServer.SetScenario(scenario));
         const TRun run = Lookup(QStringList{QStringLiteral("mesh")} + point);
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Output, output);
-        QCOMPARE(FServer.Requests().size(), requests);
+        const QJsonArray asked = FServer.Requests();
+        QCOMPARE(asked.size(), requests);
+        if (requests > 0)
+            QCOMPARE(asked[0].toObject()[QStringLiteral("target")].toString(), target);
         if (logged.isEmpty())
             QCOMPARE(Log(), QString());
         else

@@ -288,6 +288,8 @@ private Q_SLOTS:
             << ",,,,,,,,line 1: text after the quoted label\n";
         QTest::newRow("invalid UTF-8 in a label") << QByteArray("91,0,\xff\xfe\n")
             << "\xef\xbf\xbd\xef\xbf\xbd,,,,,,,,line 1: latitude 91 is out of range (-90 to 90)\n";
+        QTest::newRow("line over the length limit") << QByteArray(70000, '1') + "\n"
+            << ",,,,,,,,line 1: longer than 65536 bytes\n";
         QTest::newRow("nothing but blank lines") << QByteArray("\n \r\n\t\n") << "";
     }
     void pointsHeaderAndBadLines()

@@ -4,6 +4,7 @@
 #include "NumberText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -17,7 +18,7 @@
 #include <limits>
 #include <thread>
 
-using namespace std::chrono_literals;
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,7 +131,9 @@ private Q_SLOTS:
         QTest::newRow("empty element") << "empty-element" << "" << QString();
         QTest::newRow("closing tag first") << "closing-first" << "" << QString();
         QTest::newRow("no element") << "no-element" << error << QString();
-        QTest::newRow("empty body") << "empty-body" << error << QString();
+        QTest::newRow("empty body") << "empty-body" << error << "HTTP/1.1 200 OK (no body)";
+        QTest::newRow("204") << "204" << error << "HTTP/1.1 204 No Content (no body)";
+        QTest::newRow("header over the transport's limit") << "huge-header" << error << "response header too large";
         QTest::newRow("closing tag missing") << "opening-only" << error << QString();
         QTest::newRow("element with attributes") << "attributes" << error << QString();
         QTest::newRow("body of 4 MiB") << "at-limit" << "1.29" << QString();
@@ -225,15 +228,46 @@ private Q_SLOTS:
                  qPrintable(entries[0]));
     }
 
-    void stalledAnswerTimesOut()
+    // Each case ends by one time-out and not by the other: the generous bound fails when
+    // the wrong one (or a much longer one) ends the request.
+    void timeOuts_data()
     {
-        QVERIFY(FServer.SetScenario(QStringLiteral("silent")));
-        QCOMPARE(GetMeshInfo(35, 135, 3, 1s), QStringLiteral("error"));
-        QCOMPARE(FServer.Requests().size(), 1);
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("connectMs");
+        QTest::addColumn<int>("requestMs");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("logPattern"); // empty: no entry
+        QTest::addColumn<int>("requests");
+        QTest::newRow("stalled answer ends at the request time-out")
+            << "silent" << 10000 << 1000 << "error" << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
+        QTest::newRow("slow answer is waited for beyond the connect time-out")
+            << "slow" << 3000 << 20000 << "1.29" << "" << 1;
+        QTest::newRow("stalled TLS handshake ends at the connect time-out")
+            << "stalled-handshake" << 1000 << 60000 << "error" << "^GetMeshInfo:SSL connection timeout$" << 0;
+    }
+    void timeOuts()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, connectMs);
+        QFETCH(int, requestMs);
+        QFETCH(QString, result);
+        QFETCH(QString, logPattern);
+        QFETCH(int, requests);
+        QVERIFY(FServer.SetScenario(scenario));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(GetMeshInfo(35, 135, 3, {std::chrono::milliseconds(connectMs), std::chrono::milliseconds(requestMs)}),
+                 result);
+        QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed.elapsed())));
+        QCOMPARE(FServer.Requests().size(), requests);
         const QStringList entries = LogEntries();
-        QCOMPARE(entries.size(), 1);
-        QVERIFY2(entries[0].startsWith(QStringLiteral("GetMeshInfo:")) && entries[0].contains(QStringLiteral("timed out")),
-                 qPrintable(entries[0]));
+        if (logPattern.isEmpty()) {
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(entries.size(), 1);
+            QVERIFY2(entries[0].contains(QRegularExpression(logPattern, QRegularExpression::CaseInsensitiveOption)),
+                     qPrintable(entries[0]));
+        }
     }
 
     void callsFromSeveralThreads()
@@ -247,6 +281,62 @@ private Q_SLOTS:
         for (const QString& result : results)
             QCOMPARE(result, QStringLiteral("1.29"));
         QCOMPARE(FServer.Requests().size(), 4);
+    }
+
+    // Only a regular file of at most 1 MiB is read as the CA file; anything else fails the
+    // request at once with a message naming it. Run as the tool, so that a hang fails.
+    void caFileMustBeASmallRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("logPattern"); // %1: the file's path; empty: no entry
+        QTest::newRow("FIFO") << "fifo" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("endless device") << "/dev/zero" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("directory") << "directory" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("over 1 MiB") << "over" << "error" << "^GetMeshInfo:cannot read %1: larger than 1048576 bytes$";
+        QTest::newRow("exactly 1 MiB") << "at-limit" << "1.29" << "";
+    }
+    void caFileMustBeASmallRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, result);
+        QFETCH(QString, logPattern);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString caFile = kind.startsWith(u'/') ? kind : work.filePath(kind);
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(caFile).constData(), 0600), 0);
+        } else if (kind == u"directory") {
+            QVERIFY(QDir(work.path()).mkdir(kind));
+        } else if (!kind.startsWith(u'/')) {
+            // The server's certificate, padded after its end with lines that PEM readers skip.
+            const QByteArray certificate = ReadAll(FServer.CertificateFile());
+            const qsizetype size = THttpsGet::MaxCaFileSize + (kind == u"over" ? 1 : 0);
+            QByteArray padding;
+            while (certificate.size() + padding.size() < size)
+                padding += QByteArray(qMin<qsizetype>(79, size - certificate.size() - padding.size() - 1), '#') + '\n';
+            QFile file(caFile);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(certificate + padding) == size);
+        }
+        QProcess lookup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), caFile);
+        lookup.setProcessEnvironment(environment);
+        lookup.setWorkingDirectory(work.path());
+        lookup.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lookup.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
+        QVERIFY2(lookup.waitForFinished(15000), "the lookup hangs");
+        QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), result + u'\n');
+        QCOMPARE(FServer.Requests().size(), result == u"error" ? 0 : 1);
+        QFile log(work.filePath(QStringLiteral("HelperError.log")));
+        const QString entries = log.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(log.readAll()).remove(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}> ")))
+            : QString();
+        if (logPattern.isEmpty())
+            QCOMPARE(entries, QString());
+        else
+            QVERIFY2(entries.contains(QRegularExpression(logPattern.arg(QRegularExpression::escape(caFile)))),
+                     qPrintable(entries));
     }
 
     // The extra CA file must add to the system's trusted certificates, not replace them.

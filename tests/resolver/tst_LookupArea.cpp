@@ -1,7 +1,12 @@
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +16,7 @@ const QByteArray Shinjuku = "東京都２３区\t350\t東京都\t新宿区\n";
 const QByteArray Sapporo = "石狩地方中部\t101\t北海道\t札幌市\n";
 const QByteArray Uku = "長崎県五島\t737\t長崎県\t佐世保市宇久町\n";
 const QByteArray NoArea = "\t\t\t\n";
+constexpr qsizetype LineLimit = 64 * 1024;
 
 } // namespace
 
@@ -55,12 +61,91 @@ private Q_SLOTS:
         QVERIFY(!QDir(FWorkDir.path()).exists(u"HelperError.log"_s));
     }
 
+    // Line ends of every kind, lines over the limit, and standard output that cannot be
+    // written: each ends with the exit code and message it should, never a silent loss.
+    void streams_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output"); // "pipe", "/dev/full", "closed" or "broken pipe"
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("answers");
+        QTest::addColumn<QString>("errors"); // a pattern of standard error, empty for none
+        const QByteArray shinjuku = "東京都新宿区";
+        const QString tooLong = QStringLiteral("^sondrava-lookup area: line %1 is longer than 65536 bytes; "
+                                               "answered with empty fields\n$");
+        QTest::newRow("CR-only line ends")
+            << QByteArray("東京都新宿区\r北海道札幌市\r長崎県佐世保市宇久町\r") << "pipe" << 0 << Shinjuku + Sapporo + Uku << "";
+        QTest::newRow("mixed line ends")
+            << QByteArray("東京都新宿区\r\n北海道札幌市\r長崎県佐世保市宇久町\n\r\n\r東京都新宿区") << "pipe" << 0
+            << Shinjuku + Sapporo + Uku + NoArea + NoArea + Shinjuku << "";
+        QTest::newRow("a line at the limit")
+            << shinjuku + QByteArray(LineLimit - shinjuku.size(), 'x') + "\r\n" << "pipe" << 0 << Shinjuku << "";
+        QTest::newRow("a line over the limit, the stream goes on")
+            << "東京都新宿区\n" + shinjuku + QByteArray(LineLimit - shinjuku.size() + 1, 'x') + "\r\n北海道札幌市\n"
+            << "pipe" << 0 << Shinjuku + NoArea + Sapporo << tooLong.arg(2);
+        QTest::newRow("a long line without line end")
+            << QByteArray(4 * 1024 * 1024, 'x') << "pipe" << 0 << NoArea << tooLong.arg(1);
+        QTest::newRow("output to a full device")
+            << QByteArray("東京都新宿区\n") << "/dev/full" << 1 << QByteArray()
+            << "^sondrava-lookup: cannot write standard output: No space left on device\n$";
+        QTest::newRow("output closed")
+            << QByteArray("東京都新宿区\n") << "closed" << 1 << QByteArray()
+            << "^sondrava-lookup: cannot write standard output: Bad file descriptor\n$";
+        QTest::newRow("broken pipe, SIGPIPE ignored")
+            << QByteArray("東京都新宿区\n").repeated(20000) << "broken pipe" << 1 << QByteArray()
+            << "^sondrava-lookup: cannot write standard output: Broken pipe\n$";
+    }
+    void streams()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, answers);
+        QFETCH(QString, errors);
+        QProcess lookup;
+        if (output == u"/dev/full") {
+            lookup.setStandardOutputFile(output);
+        } else if (output != u"pipe") {
+            // Set up in the child between fork and exec, after QProcess's own channels.
+            int brokenPipe[2] = {-1, -1};
+            if (output == u"broken pipe") {
+                QCOMPARE(::pipe2(brokenPipe, O_CLOEXEC), 0);
+                ::close(brokenPipe[0]); // nobody will ever read it
+            }
+            lookup.setChildProcessModifier([brokenPipe] {
+                if (brokenPipe[1] < 0) {
+                    ::close(STDOUT_FILENO);
+                    return;
+                }
+                ::dup2(brokenPipe[1], STDOUT_FILENO);
+                ::signal(SIGPIPE, SIG_IGN);
+            });
+            Start(lookup, {u"area"_s});
+            if (brokenPipe[1] >= 0)
+                ::close(brokenPipe[1]);
+        }
+        if (lookup.state() == QProcess::NotRunning)
+            Start(lookup, {u"area"_s});
+        lookup.write(input);
+        lookup.closeWriteChannel();
+        QVERIFY(lookup.waitForFinished(30000));
+        QCOMPARE(lookup.exitStatus(), QProcess::NormalExit);
+        const QString errorText = QString::fromUtf8(lookup.readAllStandardError());
+        if (errors.isEmpty())
+            QCOMPARE(errorText, QString());
+        else
+            QVERIFY2(errorText.contains(QRegularExpression(errors)), qPrintable(errorText));
+        QCOMPARE(lookup.readAllStandardOutput(), answers);
+        QCOMPARE(lookup.exitCode(), exitCode);
+    }
+
     void answersEachLineBeforeTheNextArrives()
     {
         QProcess lookup;
         Start(lookup, {u"area"_s});
         for (const auto& [address, answer] :
-             {std::pair{"東京都新宿区西新宿\n", Shinjuku}, std::pair{"北海道札幌市\r\n", Sapporo}}) {
+             {std::pair{"東京都新宿区西新宿\n", Shinjuku}, std::pair{"北海道札幌市\r\n", Sapporo},
+              std::pair{"東京都新宿区\r", Shinjuku}, std::pair{"\n北海道札幌市\n", Sapporo}}) {
             lookup.write(address);
             QByteArray received;
             while (!received.endsWith('\n') && lookup.waitForReadyRead(30000))

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The raw standard streams, one implementation file per platform. Failures set errno.
+
+// Reads at most size bytes of standard input, waiting only until some are there.
+// Returns the count, 0 at the end of input, -1 on failure.
+qsizetype ReadStandardInput(char* buffer, qsizetype size);
+
+enum class TStandardStream { Output, Error };
+
+// Writes all bytes to the stream; false on failure.
+bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size);
