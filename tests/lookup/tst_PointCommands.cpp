@@ -381,6 +381,26 @@ private Q_SLOTS:
             QCOMPARE(lines[i].left(2), QByteArray(1, "abcde"[i - 1]) + ',');
     }
 
+    void pointsEndOnAFailedWrite()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full to write to");
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points")});
+        process.write("35.681236,139.767125\n33.18,129.72\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("cannot write standard output")), qPrintable(errors));
+        // The header could not be written: no service is asked about a point whose answer
+        // has nowhere to go.
+        QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
