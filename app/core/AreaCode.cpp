@@ -4,8 +4,10 @@
 #include "Exception.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -41,9 +43,8 @@ QStringView PrefectureOf(QStringView city)
     return end < 0 ? QStringView() : city.first(end + 1);
 }
 
-// The lines of a table resource: UTF-8 after an optional byte order mark, ended by
-// CR LF, LF or CR; the line end after the last line is optional.
-QList<QString> ResourceLines(const QString& resource)
+// The text of a table resource: UTF-8 after an optional byte order mark.
+QString ResourceText(const QString& resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
@@ -51,9 +52,13 @@ QList<QString> ResourceLines(const QString& resource)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TException(QStringLiteral("Resource %1 unreadable: %2").arg(resource, file.errorString()));
-    const QString text = QString::fromUtf8(bytes);  // drops a leading byte order mark
+    return QString::fromUtf8(bytes);  // drops a leading byte order mark
+}
 
-    QList<QString> lines;
+// The lines of a text ended by CR LF, LF or CR; the line end after the last line is optional.
+QList<QStringView> TextLines(QStringView text)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -69,15 +74,51 @@ QList<QString> ResourceLines(const QString& resource)
     return lines;
 }
 
+enum class TrimLines { No, Yes };
+
+// The first two fields of each line of a table resource. Trimmed tables drop the characters
+// up to U+0020 at both ends of a line and skip lines left empty; the others skip empty lines only.
+QList<std::pair<QString, QString>> TableFields(const QString& resource, TrimLines trim)
+{
+    const QString text = ResourceText(resource);
+    const QList<QStringView> lines = TextLines(text);
+    QList<std::pair<QString, QString>> rows;
+    rows.reserve(lines.size());
+    for (QStringView rest : lines) {
+        if (trim == TrimLines::Yes)
+            rest = TrimBlanks(rest);
+        if (rest.isEmpty())
+            continue;
+        const QStringView first = TakeCsvField(rest);
+        const QStringView second = TakeCsvField(rest);
+        rows.append({first.toString(), second.toString()});
+    }
+    return rows;
+}
+
+// The order of UTF-16 code units, in which a text sorts right before the texts it begins.
+bool Utf16Less(QStringView a, QStringView b)
+{
+    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+}
+
 } // namespace
 
 QString TakeCsvField(QString& line)
 {
+    QStringView rest = line;
+    QString field = TakeCsvField(rest).toString();
+    line = rest.toString();
+    return field;
+}
+
+QStringView TakeCsvField(QStringView& line)
+{
     const qsizetype comma = line.indexOf(u',');
     if (comma < 0)
-        return std::exchange(line, QString());
-    QString field = line.first(comma);
-    line.remove(0, comma + 1);
+        return std::exchange(line, QStringView());
+    const QStringView field = line.first(comma);
+    line = line.sliced(comma + 1);
     return field;
 }
 
@@ -97,31 +138,71 @@ bool IsBlankText(QStringView text)
     return TrimBlanks(text).isEmpty();
 }
 
-TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource)
+TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource,
+                     const QString& areaFormResource)
 {
     // A table that fails to load leaves the rows read so far; the program runs on
     // without areas rather than not at all.
     try {
-        for (const QString& line : ResourceLines(areaNameResource)) {
-            QString rest = TrimBlanks(line).toString();
-            if (rest.isEmpty())
-                continue;
-            TCityRec row;
-            row.City = TakeCsvField(rest);
-            row.Code = TakeCsvField(rest);
-            FCityList.append(std::move(row));
-        }
-        for (QString line : ResourceLines(areaCodeResource)) {
-            if (line.isEmpty())
-                continue;
-            TAreaCodeRec row;
-            row.Name = TakeCsvField(line);
-            row.Code = TakeCsvField(line);
-            FCodeList.append(std::move(row));
-        }
+        auto cities = TableFields(areaNameResource, TrimLines::Yes);
+        FCityList.reserve(cities.size());
+        for (auto& [city, code] : cities)
+            FCityList.append({std::move(city), std::move(code)});
+        for (auto& [name, code] : TableFields(areaCodeResource, TrimLines::No))
+            FCodeList.append({std::move(name), std::move(code)});
+        auto forms = TableFields(areaFormResource, TrimLines::Yes);
+        FFormList.reserve(forms.size());
+        for (auto& [form, city] : forms)
+            FFormList.append({std::move(form), std::move(city)});
     } catch (const std::exception& error) {
         WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
     }
+    try {
+        BuildKeys();
+    } catch (const std::exception& error) {
+        WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
+    }
+}
+
+void TAreaCode::BuildKeys()
+{
+    const auto byText = [](const TCityKey& a, const TCityKey& b) { return Utf16Less(a.Text, b.Text); };
+    const auto sameText = [](const TCityKey& a, const TCityKey& b) { return a.Text == b.Text; };
+    // Sorted, the first of equal texts kept. An empty text begins every address; it would
+    // stand for any address at all, so it stands for none.
+    const auto sortedKeys = [&](QList<TCityKey>& keys) {
+        keys.removeIf([](const TCityKey& key) { return key.Text.isEmpty(); });
+        if (!std::is_sorted(keys.cbegin(), keys.cend(), byText))
+            std::stable_sort(keys.begin(), keys.end(), byText);
+        keys.erase(std::unique(keys.begin(), keys.end(), sameText), keys.end());
+    };
+
+    QList<TCityKey> keys;
+    keys.reserve(FCityList.size() + FFormList.size());
+    for (qsizetype row = 0; row < FCityList.size(); ++row)
+        keys.append({FCityList[row].City, row});
+    sortedKeys(keys);
+    const qsizetype rowKeys = keys.size();
+
+    QStringList orphans;
+    for (const TAreaFormRec& form : FFormList) {
+        const auto end = keys.cbegin() + rowKeys;
+        const auto row = std::lower_bound(keys.cbegin(), end, TCityKey{form.City, 0}, byText);
+        if (row == end || row->Text != form.City)
+            orphans.append(form.Form);
+        else
+            keys.append({form.Form, row->Row});
+    }
+    QList<TCityKey> forms(keys.cbegin() + rowKeys, keys.cend());
+    sortedKeys(forms);
+    keys.resize(rowKeys);
+    keys.append(forms);
+    // A form that writes a row's City stands for that row: the rows come first.
+    std::inplace_merge(keys.begin(), keys.begin() + rowKeys, keys.end(), byText);
+    keys.erase(std::unique(keys.begin(), keys.end(), sameText), keys.end());
+    FKeys = std::move(keys);
+    if (!orphans.isEmpty())
+        throw TException(QStringLiteral("AreaForm rows stand for no AreaName row: %1").arg(orphans.join(u' ')));
 }
 
 void TAreaCode::setAddress(const QString& address)
@@ -160,35 +241,27 @@ void TAreaCode::Resolve(const QString& address)
     }
 }
 
-// The row sharing the longest beginning with the address, the first one on a tie, provided
-// that beginning settles the area: it covers the whole row, or it covers the row's prefecture
-// and every row that shares it has the same code. Otherwise none: a shared first character,
-// a bare prefecture or a district split between areas does not tell where the address is.
+// The row of the longest key (row City or accepted form) that the address begins with in
+// whole; none when the address begins with no key. A shared beginning that ends inside a key
+// (a first character, a bare prefecture, a district split between areas) tells nothing.
+//
+// The greatest key not above the address either begins it, and is then the longest such key
+// (a longer one would sort between the two), or shares some beginning with it; a key longer
+// than that shared beginning cannot begin the address (it would sort between them too), so
+// the search goes on with the address cut to the shared beginning, which shortens each time.
 const TCityRec* TAreaCode::DeterminingRow(QStringView address) const
 {
-    const TCityRec* best = nullptr;
-    qint32 bestLength = 0;
-    bool sharedByOneCode = true;
-    // Rows sharing a beginning stand together in the table, so the match lengths rise to their
-    // maximum and fall after it: the first fall ends the search, and the rows tied with the
-    // best one are exactly the rows that share its beginning with the address.
-    for (const TCityRec& row : FCityList) {
-        const qint32 length = MatchLength(row.City, address);
-        if (length > bestLength) {
-            best = &row;
-            bestLength = length;
-            sharedByOneCode = true;
-        } else if (length < bestLength) {
-            break;
-        } else if (best && row.Code != best->Code) {
-            sharedByOneCode = false;
-        }
+    QStringView rest = address;
+    while (!rest.isEmpty()) {
+        const auto after = std::upper_bound(FKeys.cbegin(), FKeys.cend(), rest,
+                                            [](QStringView text, const TCityKey& key) { return Utf16Less(text, key.Text); });
+        if (after == FKeys.cbegin())
+            return nullptr;
+        const TCityKey& key = *std::prev(after);
+        const qint32 shared = MatchLength(key.Text, rest);
+        if (shared == key.Text.size())
+            return &FCityList[key.Row];
+        rest = rest.first(shared);
     }
-    if (!best)
-        return nullptr;
-    if (bestLength == best->City.size())
-        return best;
-    if (bestLength >= PrefectureOf(best->City).size() && sharedByOneCode)
-        return best;
     return nullptr;
 }

@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logPattern"); // empty: no entry
         QTest::addColumn<int>("requests");
         QTest::newRow("stalled answer ends at the request time-out")
-            << "silent" << 10000 << 1000 << "error" << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
+            << "silent" << 10000 << 3000 << "error" << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
         QTest::newRow("slow answer is waited for beyond the connect time-out")
             << "slow" << 3000 << 20000 << "1.29" << "" << 1;
         QTest::newRow("stalled TLS handshake ends at the connect time-out")

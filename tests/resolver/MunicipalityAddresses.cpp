@@ -49,6 +49,13 @@ QList<TMunicipalityAddress> MunicipalityAddresses(const QString& dataDirectory)
         city->Points.append(row[7]);
     }
 
+    // How other sources write a municipality: the text after the prefecture.
+    QHash<QString, QStringList> writtenForms;
+    QList<QStringList> written = CsvRows(dataDirectory + QStringLiteral("/written_forms.csv"), 3);
+    written.removeFirst();  // the header
+    for (const QStringList& row : written)
+        writtenForms[row[0]].append(row[1]);
+
     QList<TMunicipalityAddress> addresses;
     QList<QStringList> municipalities =
         CsvRows(dataDirectory + QStringLiteral("/municipalities_with_county.csv"), 9);
@@ -60,24 +67,35 @@ QList<TMunicipalityAddress> MunicipalityAddresses(const QString& dataDirectory)
         const QString& name = row[4];
         if (row[6] == u"designated_city")
             continue;
-        const QString beginning = prefecture + district;
-        const QList<TJmaCity> cities = jmaCities.value(code5);
-        if (cities.isEmpty()) {
-            addresses.append({beginning + name + QStringLiteral("一丁目"), prefecture, code5, {}, {}, {}});
-            continue;
+        // The municipality as written after the prefecture: the list's own way first.
+        QStringList spellings{district + name};
+        if (!district.isEmpty())
+            spellings.append(name);
+        for (const QString& form : writtenForms.value(code5)) {
+            spellings.append(form);
+            if (!district.isEmpty() && form.startsWith(district))
+                spellings.append(form.sliced(district.size()));
         }
-        const TJmaCity* main = &cities.first();
+        spellings.removeDuplicates();
+
+        const QList<TJmaCity> cities = jmaCities.value(code5);
+        const TJmaCity* main = cities.isEmpty() ? nullptr : &cities.first();
         for (const TJmaCity& city : cities) {
             if (city.Code.endsWith(u"01"))
                 main = &city;
         }
-        addresses.append({beginning + name + QStringLiteral("一丁目"), prefecture, code5, main->Code,
-                          main->AreaCode, main->AreaName});
-        for (const TJmaCity& city : cities) {
-            for (const QString& point : city.Points) {
-                if (point.size() > name.size() && point.startsWith(name))
-                    addresses.append({beginning + point, prefecture, code5, city.Code,
-                                      city.AreaCode, city.AreaName});
+        const auto add = [&](const QString& spelling, const QString& town, const TJmaCity* city) {
+            addresses.append({prefecture + spelling + town, prefecture, prefecture + spelling, district + name + town, code5,
+                              city ? city->Code : QString(), city ? city->AreaCode : QString(),
+                              city ? city->AreaName : QString()});
+        };
+        for (const QString& spelling : spellings) {
+            add(spelling, QStringLiteral("一丁目"), main);
+            for (const TJmaCity& city : cities) {
+                for (const QString& point : city.Points) {
+                    if (point.size() > name.size() && point.startsWith(name))
+                        add(spelling, point.sliced(name.size()), &city);
+                }
             }
         }
     }

@@ -6,14 +6,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString FixtureAreaName = QStringLiteral(":/fixtures/AreaName");
 const QString FixtureAreaCode = QStringLiteral(":/fixtures/AreaCode");
+const QString FixtureAreaForm = QStringLiteral(":/fixtures/AreaForm");
+const QString OrphanAreaForm = QStringLiteral(":/fixtures/AreaFormOrphan");
 const QString MissingAreaName = QStringLiteral(":/nowhere/AreaName");
 const QString MissingAreaCode = QStringLiteral(":/nowhere/AreaCode");
+const QString MissingAreaForm = QStringLiteral(":/nowhere/AreaForm");
 
 using TRows = QList<QPair<QString, QString>>;
 
@@ -30,6 +35,14 @@ TRows CodeRows(const TAreaCode& resolver)
     TRows rows;
     for (const TAreaCodeRec& row : resolver.CodeList())
         rows.append({row.Name, row.Code});
+    return rows;
+}
+
+TRows FormRows(const TAreaCode& resolver)
+{
+    TRows rows;
+    for (const TAreaFormRec& row : resolver.FormList())
+        rows.append({row.Form, row.City});
     return rows;
 }
 
@@ -120,20 +133,24 @@ private Q_SLOTS:
         const TAreaCode resolver;
         const TRows cities = CommittedRows(QStringLiteral("AreaName.txt"));
         const TRows areas = CommittedRows(QStringLiteral("AreaCode.txt"));
+        const TRows forms = CommittedRows(QStringLiteral("AreaForm.txt"));
         QCOMPARE(cities.size(), 1293);
         QCOMPARE(areas.size(), 189);
+        QVERIFY(forms.size() > 800);
         QCOMPARE(CityRows(resolver), cities);
         QCOMPARE(CodeRows(resolver), areas);
+        QCOMPARE(FormRows(resolver), forms);
         QVERIFY(!QFile::exists(LogPath()));
     }
 
     void loadsTheLineFormatEdgeCases()
     {
-        const TAreaCode resolver(FixtureAreaName, FixtureAreaCode);
+        const TAreaCode resolver(FixtureAreaName, FixtureAreaCode, FixtureAreaForm);
         const TRows cities = {
             {u"東京都新宿区 "_s, u"350"_s},  // blanks around go, the one before the comma stays
             {u"大阪府大阪市"_s, u"520"_s},    // LF line end, fields after the second dropped
             {u"岐阜県無番地村"_s, QString()},  // no comma
+            {QString(), u"360"_s},            // empty City
             {u"京都府京都市　"_s, u"511"_s},  // U+3000 is no blank; ended by a lone CR
             {u"ほげ市"_s, u"999"_s},
             {u"北海道札幌市"_s, u"101"_s},    // leading tab; last line without line end
@@ -148,8 +165,15 @@ private Q_SLOTS:
             {u"石狩地方中部"_s, u"101"_s},
             {u"京都府南部"_s, u"511"_s},
         };
+        const TRows forms = {
+            {u"大阪府おおさか市"_s, u"大阪府大阪市"_s},
+            {u"大阪府大阪市北区梅田"_s, u"北海道札幌市"_s},  // trimmed, fields after the second dropped
+            {QString(), u"大阪府大阪市"_s},
+            {u"岐阜県むばんち村"_s, u"岐阜県無番地村"_s},  // last line without line end
+        };
         QCOMPARE(CityRows(resolver), cities);
         QCOMPARE(CodeRows(resolver), areas);
+        QCOMPARE(FormRows(resolver), forms);
         QVERIFY(!QFile::exists(LogPath()));
     }
 
@@ -159,8 +183,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("results");
         QTest::newRow("whole row with its inner blank")
             << "東京都新宿区 西新宿" << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
-        QTest::newRow("row less its trailing blank")
-            << "東京都新宿区西新宿" << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
+        QTest::newRow("row less its trailing blank is no whole row")
+            << "東京都新宿区西新宿" << QStringList{"", "", "", ""};
+        QTest::newRow("form names its row")
+            << "大阪府おおさか市北区" << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"};
+        QTest::newRow("longer form beats the row it begins with")
+            << "大阪府大阪市北区梅田一丁目" << QStringList{"石狩地方中部", "101", "北海道", "札幌市"};
+        QTest::newRow("shorter row where the longer form is not whole")
+            << "大阪府大阪市北区梅" << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"};
+        QTest::newRow("form of a row without code")
+            << "岐阜県むばんち村" << QStringList{"", "", "岐阜県", "無番地村"};
         QTest::newRow("last area with the code wins")
             << "大阪府大阪市北区" << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"};
         QTest::newRow("row without code")
@@ -169,13 +201,14 @@ private Q_SLOTS:
             << "ほげ市一丁目" << QStringList{"", "999", "", "ほげ市"};
         QTest::newRow("municipality keeps U+3000")
             << "京都府京都市　中京区" << QStringList{"京都府南部", "511", "京都府", "京都市　"};
+        // The empty City and the empty form begin every address; neither may stand for one.
         QTest::newRow("no row") << "沖縄県那覇市" << QStringList{"", "", "", ""};
     }
     void resolvesWithFixtureTables()
     {
         QFETCH(QString, address);
         QFETCH(QStringList, results);
-        TAreaCode resolver(FixtureAreaName, FixtureAreaCode);
+        TAreaCode resolver(FixtureAreaName, FixtureAreaCode, FixtureAreaForm);
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
     }
@@ -184,37 +217,78 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("areaNameResource");
         QTest::addColumn<QString>("areaCodeResource");
+        QTest::addColumn<QString>("areaFormResource");
         QTest::addColumn<int>("cityRows");
+        QTest::addColumn<int>("codeRows");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("results");
-        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
         QTest::newRow("AreaName: both lists stay empty")
-            << MissingAreaName << FixtureAreaCode << 0 << "北海道札幌市" << QStringList{"", "", "", ""}
-            << MissingAreaName;
+            << MissingAreaName << FixtureAreaCode << FixtureAreaForm << 0 << 0 << "北海道札幌市"
+            << QStringList{"", "", "", ""} << u"Resource %1 not found"_s.arg(MissingAreaName);
         QTest::newRow("AreaCode: codes without names")
-            << FixtureAreaName << MissingAreaCode << 6 << "北海道札幌市"
-            << QStringList{"", "101", "北海道", "札幌市"} << MissingAreaCode;
+            << FixtureAreaName << MissingAreaCode << FixtureAreaForm << 7 << 0 << "北海道札幌市"
+            << QStringList{"", "101", "北海道", "札幌市"} << u"Resource %1 not found"_s.arg(MissingAreaCode);
+        QTest::newRow("AreaForm: rows without their other forms")
+            << FixtureAreaName << FixtureAreaCode << MissingAreaForm << 7 << 8 << "大阪府おおさか市"
+            << QStringList{"", "", "", ""} << u"Resource %1 not found"_s.arg(MissingAreaForm);
+        QTest::newRow("AreaForm: a form of no row is dropped, the others stay")
+            << FixtureAreaName << FixtureAreaCode << OrphanAreaForm << 7 << 8 << "大阪府おおさか市"
+            << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"}
+            << u"AreaForm rows stand for no AreaName row: 沖縄県那覇市"_s;
     }
     void missingTableIsLoggedOnce()
     {
         QFETCH(QString, areaNameResource);
         QFETCH(QString, areaCodeResource);
+        QFETCH(QString, areaFormResource);
         QFETCH(int, cityRows);
+        QFETCH(int, codeRows);
         QFETCH(QString, address);
         QFETCH(QStringList, results);
-        QFETCH(QString, missing);
-        TAreaCode resolver(areaNameResource, areaCodeResource);
+        QFETCH(QString, message);
+        TAreaCode resolver(areaNameResource, areaCodeResource, areaFormResource);
         QCOMPARE(resolver.CityList().size(), cityRows);
-        QVERIFY(resolver.CodeList().isEmpty());
+        QCOMPARE(resolver.CodeList().size(), codeRows);
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
 
         QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString entries = QString::fromUtf8(log.readAll());
-        const QRegularExpression entry(u"^\\d{8}-\\d{6}> TAreaCode\\.Create:Resource "_s
-                                       + QRegularExpression::escape(missing) + u" not found$"_s);
+        const QRegularExpression entry(u"^\\d{8}-\\d{6}> TAreaCode\\.Create:"_s
+                                       + QRegularExpression::escape(message) + u"$"_s);
         QVERIFY2(entry.match(entries).hasMatch(), qPrintable(entries));
+    }
+
+    // The table of cases the table generator's tests resolve too (tests/tools).
+    void resolvesTheSharedCases_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("results");
+        QFile file(QStringLiteral(SONDRAVA_SOURCE_DIR "/tests/resolver/addresses.tsv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        int cases = 0;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            QStringList fields = line.split(u'\t');
+            QVERIFY2(fields.size() == 5, qPrintable(line));
+            const QString address = fields.takeFirst();
+            QTest::newRow(qPrintable(address)) << address << fields;
+            ++cases;
+        }
+        QVERIFY(cases > 50);
+    }
+    void resolvesTheSharedCases()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, results);
+        TAreaCode resolver;
+        resolver.setAddress(u"北海道札幌市"_s);  // results from before must not leak through
+        resolver.setAddress(address);
+        QCOMPARE(Results(resolver), results);
+        QVERIFY(!QFile::exists(LogPath()));
     }
 
     void resolvesWithTheProgramTables_data()
@@ -244,8 +318,7 @@ private Q_SLOTS:
             << QStringList{"東京都多摩東部", "351", "東京都", "西多摩郡瑞穂町"};
         QTest::newRow("prefecture ends at the first 県")
             << "岐阜県山県市高富" << QStringList{"岐阜県美濃中西部", "432", "岐阜県", "山県市"};
-        QTest::newRow("misspelt ward, one area for what is shared")
-            << "東京都新宿く" << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
+        QTest::newRow("misspelt ward is no whole name") << "東京都新宿く" << none;
         QTest::newRow("trailing blanks") << "東京都新宿区  " << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
         // What does not determine an area gives none rather than the first row of a block.
         QTest::newRow("no prefecture, one shared character") << "新宿区西新宿" << none;
@@ -264,6 +337,48 @@ private Q_SLOTS:
         resolver.setAddress(u"北海道札幌市"_s);  // results from before must not leak through
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
+    }
+
+    // The search through the sorted keys against a plain look at every row City and form, for
+    // every key whole, with a town after it, cut short by one character and with its last
+    // character changed.
+    void searchFindsTheLongestWholeKey()
+    {
+        TAreaCode resolver;
+        const QList<TCityRec>& rows = resolver.CityList();
+        QList<std::pair<QString, const TCityRec*>> keys;
+        for (const TCityRec& row : rows)
+            keys.append({row.City, &row});
+        for (const TAreaFormRec& form : resolver.FormList()) {
+            const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                          [&](const TCityRec& candidate) { return candidate.City == form.City; });
+            QVERIFY2(row != rows.cend(), qPrintable(form.Form));
+            keys.append({form.Form, &*row});
+        }
+        QStringList addresses;
+        for (const auto& [text, row] : keys) {
+            addresses << text << text + u"一丁目"_s << text.chopped(1)
+                      << text.chopped(1) + QChar(text.back().unicode() + 1);
+        }
+        QStringList wrong;
+        for (const QString& address : addresses) {
+            const TCityRec* longest = nullptr;
+            qsizetype longestSize = 0;
+            for (const auto& [text, row] : keys) {
+                if (text.size() > longestSize && address.startsWith(text)) {
+                    longest = row;
+                    longestSize = text.size();
+                }
+            }
+            resolver.setAddress(address);
+            const bool right = longest
+                ? resolver.AreaCode() == longest->Code && resolver.PrefName() + resolver.CityName() == longest->City
+                : Results(resolver) == QStringList{"", "", "", ""};
+            if (!right)
+                wrong.append(address);
+        }
+        QVERIFY(addresses.size() > 8000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u' ')));
     }
 
     void blankAddressKeepsTheArea_data()

@@ -4,9 +4,12 @@
 #include "MunicipalityAddresses.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,20 +27,34 @@ private Q_SLOTS:
             QFAIL(qPrintable(MessageOf(error)));
         }
         QVERIFY(FAddresses.size() > 1900);
+        // Towns and villages are written without their district as well.
+        QVERIFY(std::any_of(FAddresses.cbegin(), FAddresses.cend(), [](const TMunicipalityAddress& address) {
+            return address.Address == u"東京都日の出町一丁目" && address.Place == u"西多摩郡日の出町一丁目";
+        }));
     }
 
     void everyAddressResolvesToItsJmaArea()
     {
+        // A way of writing that two municipalities share (北海道泊村 of 古宇郡 and of 国後郡,
+        // without their districts) names neither of them.
+        QHash<QString, QString> municipalityOf;
+        QSet<QString> shared;
+        for (const TMunicipalityAddress& address : FAddresses) {
+            if (municipalityOf.value(address.Municipality, address.Code5) != address.Code5)
+                shared.insert(address.Municipality);
+            municipalityOf.insert(address.Municipality, address.Code5);
+        }
+        QCOMPARE(shared, QSet<QString>{u"北海道泊村"_s});
+
         TAreaCode resolver;
         QStringList failures;
         for (const TMunicipalityAddress& address : FAddresses) {
             resolver.setAddress(address.Address);
-            const QString rest = address.Address.mid(address.Prefecture.size());
             // Nara is one row for the whole prefecture; elsewhere the row names the place.
             const bool placeFits = address.Prefecture == u"奈良県"
                 ? resolver.CityName() == u"奈良県全域"
-                : !resolver.CityName().isEmpty() && rest.startsWith(resolver.CityName());
-            const bool right = address.AreaCode.isEmpty()
+                : !resolver.CityName().isEmpty() && address.Place.startsWith(resolver.CityName());
+            const bool right = address.AreaCode.isEmpty() || shared.contains(address.Municipality)
                 ? QStringList{resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(),
                               resolver.CityName()}
                       == QStringList{"", "", "", ""}

@@ -15,6 +15,8 @@ namespace {
 const QByteArray Shinjuku = "東京都２３区\t350\t東京都\t新宿区\n";
 const QByteArray Sapporo = "石狩地方中部\t101\t北海道\t札幌市\n";
 const QByteArray Uku = "長崎県五島\t737\t長崎県\t佐世保市宇久町\n";
+const QByteArray HinodeTown = "東京都多摩西部\t352\t東京都\t西多摩郡日の出町\n";
+const QByteArray Miyake = "三宅島\t357\t東京都\t三宅村\n";
 const QByteArray NoArea = "\t\t\t\n";
 constexpr qsizetype LineLimit = 64 * 1024;
 
@@ -43,6 +45,9 @@ private Q_SLOTS:
         QTest::newRow("empty and blank lines")
             << QStringList{"area"} << QByteArray("東京都新宿区\n\r\n \t\nTokyo\n") << Shinjuku + NoArea + NoArea + NoArea;
         QTest::newRow("no input") << QStringList{"area"} << QByteArray() << QByteArray();
+        QTest::newRow("other written forms, partial names")
+            << QStringList{"area"} << QByteArray("東京都日の出町平井\n東京都三宅島三宅村阿古\n東京都あああ\n東京都西多摩郡\n")
+            << HinodeTown + Miyake + NoArea + NoArea;
     }
     void answers()
     {

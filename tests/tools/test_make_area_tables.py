@@ -83,6 +83,10 @@ def load_city_rows(data):
     return rows
 
 
+def load_form_rows(data):
+    return load_city_rows(data)
+
+
 def load_code_rows(data):
     rows = []
     for line in load_lines(data):
@@ -93,45 +97,34 @@ def load_code_rows(data):
     return rows
 
 
-def common_length(a, b):
-    n = 0
-    for x, y in zip(a, b):
-        if x != y:
-            break
-        n += 1
-    return n
+class Keys:
+    """The texts an address must begin with in whole: every row's City and
+    every form, each standing for its row (the first of equal texts)."""
+
+    def __init__(self, city_rows, form_rows):
+        row_of = {}
+        for i, (city, _) in enumerate(city_rows):
+            row_of.setdefault(city, i)
+        self.by_first = {}
+        for text, row in [(city, i) for i, (city, _) in enumerate(city_rows)] + \
+                         [(form, row_of[city]) for form, city in form_rows if city in row_of]:
+            if text:
+                self.by_first.setdefault(text[0], []).append((text, row))
+
+    def row(self, address):
+        """The row of the longest text the address begins with, or None."""
+        best, best_len = None, 0
+        for text, row in self.by_first.get(address[:1], ()):
+            if len(text) > best_len and address.startswith(text):
+                best, best_len = row, len(text)
+        return best
 
 
-def scan(city_rows, address):
-    """Index of the row the resolver's early-stopping scan picks, or None."""
-    best, best_len = None, 0
-    for i, (city, _) in enumerate(city_rows):
-        length = common_length(city, address)
-        if length > best_len:
-            best, best_len = i, length
-        elif length < best_len:
-            break
-    return best
-
-
-def full_search(city_rows, address):
-    """The row with the longest common beginning, ties to the first, found
-    without relying on the table's order."""
-    best, best_len = None, 0
-    for i, (city, _) in enumerate(city_rows):
-        if city[:1] != address[:1]:
-            continue
-        length = common_length(city, address)
-        if length > best_len:
-            best, best_len = i, length
-    return best
-
-
-def resolve(city_rows, code_rows, address):
+def resolve(city_rows, keys, code_rows, address):
     """(area name, area code, prefecture, municipality) for an address."""
     if not trim(address):
         return None
-    i = scan(city_rows, address)
+    i = keys.row(address)
     if i is None:
         return ("", "", "", "")
     city, code = city_rows[i]
@@ -148,6 +141,17 @@ def prefecture(city):
         if city.startswith(pref):
             return pref
     return city[:city.index("県") + 1] if "県" in city else ""
+
+
+SHARED_CASES = os.path.join(REPO, "tests", "resolver", "addresses.tsv")
+
+
+def read_shared_cases():
+    """(address, (area name, code, prefecture, municipality)) of the case table
+    the program's resolver tests read too."""
+    with open(SHARED_CASES, encoding="utf-8") as f:
+        lines = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+    return [(fields[0], tuple(fields[1:])) for fields in (line.split("\t") for line in lines)]
 
 
 def read_jma():
@@ -227,13 +231,6 @@ class OrderRuleTest(unittest.TestCase):
                 hits = [p for p in problems if message in p]
                 self.assertTrue(hits, problems)
                 self.assertTrue(any(city in p for p in hits), hits)
-
-    def test_broken_grouping_really_misleads_the_scan(self):
-        # Why grouping matters: with 東京都新島村 cut off from 東京都新宿区 the
-        # scan stops at the row in between and never sees the exact match.
-        rows = [(c, k) for _, c, k in moved(GOOD, 8, 7)]
-        self.assertEqual(rows[scan(rows, "東京都新島村")][0], "東京都新宿区")
-        self.assertEqual(rows[full_search(rows, "東京都新島村")][0], "東京都新島村")
 
     def test_prefecture_cut_at_first_ken(self):
         cases = [("岐阜県山県市", "岐阜県"), ("神奈川県横浜市", "神奈川県"), ("東京都新宿区", "東京都"),
@@ -317,11 +314,33 @@ FIXTURE_AREA_NAME = [
     "北海道虻田郡洞爺湖町,145",
 ]
 
+# Another source's spellings: a Tokyo island town after its island, a variant
+# character with the district written.
+WRITTEN_FIXTURE = [("13361", "大島大島町"), ("01303", "石狩郡當別町")]
+
+# Worked out by hand: each town also without its district, the other
+# spellings, Nara's row for the whole prefecture; in UTF-16 order. Forms that
+# their row's City begins (北海道石狩郡當別町) are left out.
+FIXTURE_AREA_FORM = [
+    "北海道ニセコ町,北海道虻田郡ニセコ町",
+    "北海道当別町,北海道石狩郡",
+    "北海道新篠津村,北海道石狩郡",
+    "北海道洞爺湖町,北海道虻田郡洞爺湖町",
+    "北海道當別町,北海道石狩郡",
+    "奈良県,奈良県奈良県全域",
+    "東京都大島大島町,東京都大島町",
+]
+
 FALLBACK_NAMES = {code: name for _, entries in tool.AREA_CODE_TABLE for code, name in entries}
 
 
-def write_fixture(directory, jma=JMA_FIXTURE, munis=MUNI_FIXTURE, jma_names=None):
+def write_fixture(directory, jma=JMA_FIXTURE, munis=MUNI_FIXTURE, jma_names=None, written=WRITTEN_FIXTURE):
     jma_names = jma_names or {}
+    with open(os.path.join(directory, tool.WRITTEN_FILE), "w", encoding="utf-8", newline="") as f:
+        w = csv.writer(f, lineterminator="\n")
+        w.writerow(["code5", "written", "source"])
+        for code5, text in written:
+            w.writerow([code5, text, "fixture"])
     with open(os.path.join(directory, tool.JMA_FILE), "w", encoding="utf-8", newline="") as f:
         w = csv.writer(f, lineterminator="\n")
         for area, code, name, points in jma:
@@ -340,7 +359,7 @@ def with_area(jma, code, area):
 
 
 FAILING_DATA = [
-    # (what, jma rows, municipality rows, text of the expected message)
+    # (what, jma rows, municipality rows, text of the expected message[, written forms])
     ("designated city split across areas", with_area(JMA_FIXTURE, "0110200", "102"), MUNI_FIXTURE,
      "designated city 北海道札幌市 lies in several areas"),
     ("Nara not in one area", with_area(JMA_FIXTURE, "2932200", "550"), MUNI_FIXTURE, "奈良県 is not in one area"),
@@ -355,6 +374,13 @@ FAILING_DATA = [
     ("main part of a split city has a town named like an island town",
      [(a, c, n, p + ["薩摩川内市里町南"] if c == "4621501" else p) for a, c, n, p in JMA_FIXTURE], MUNI_FIXTURE,
      "the address 鹿児島県薩摩川内市里町南 resolves to row 4 鹿児島県薩摩川内市里町,775, but JMA puts it in area 770"),
+    ("a form of one municipality begins another's of another area", JMA_FIXTURE, MUNI_FIXTURE,
+     "東京都大島町 (row 東京都大島町, area 355) begins 東京都大島町新宿区 (row 東京都新宿区, area 350)",
+     WRITTEN_FIXTURE + [("13104", "大島町新宿区")]),
+    ("written form of no municipality", JMA_FIXTURE, MUNI_FIXTURE, "bad written form",
+     WRITTEN_FIXTURE + [("99999", "幻町")]),
+    ("written form with a comma", JMA_FIXTURE, MUNI_FIXTURE, "bad written form",
+     WRITTEN_FIXTURE + [("13361", "大島,町")]),
 ]
 
 
@@ -375,6 +401,18 @@ class BuildTest(unittest.TestCase):
         self.assertEqual(status, 0, err)
         rows = read_bytes(self.out, "AreaName.txt").decode("utf-8-sig").split("\r\n")
         self.assertEqual(rows, FIXTURE_AREA_NAME + [""])
+        forms = read_bytes(self.out, "AreaForm.txt").decode("utf-8-sig").split("\r\n")
+        self.assertEqual(forms, FIXTURE_AREA_FORM + [""])
+
+    def test_form_that_two_municipalities_share_is_left_out(self):
+        # A second ニセコ町 in another district, without a JMA area: written
+        # without its district the name tells neither apart.
+        munis = MUNI_FIXTURE + [("01696", "北海道", "国後郡", "ニセコ町", "village", "")]
+        write_fixture(self.data, munis=munis)
+        status, err = run_tool("--data", self.data, "--out", self.out)
+        self.assertEqual(status, 0, err)
+        forms = read_bytes(self.out, "AreaForm.txt").decode("utf-8-sig").split("\r\n")
+        self.assertEqual(forms, [f for f in FIXTURE_AREA_FORM if not f.startswith("北海道ニセコ町,")] + [""])
 
     def test_fixture_place_names_keep_every_municipality(self):
         write_fixture(self.data)
@@ -393,9 +431,9 @@ class BuildTest(unittest.TestCase):
         self.assertIn("山梨県東部,410,41", rows)
 
     def test_bad_data_is_refused_and_nothing_written(self):
-        for what, jma, munis, message in FAILING_DATA:
+        for what, jma, munis, message, *written in FAILING_DATA:
             with self.subTest(what):
-                write_fixture(self.data, jma, munis)
+                write_fixture(self.data, jma, munis, written=written[0] if written else WRITTEN_FIXTURE)
                 status, err = run_tool("--data", self.data, "--out", self.out)
                 self.assertEqual(status, 1)
                 self.assertIn(message, err)
@@ -420,12 +458,32 @@ class BuildTest(unittest.TestCase):
 
     def test_truth_check_catches_a_wrong_code(self):
         rows = [tool.Row(p, c, k, "") for p, c, k in GOOD]
-        cases = [("東京都新島村", "356", "a"), ("長崎県佐世保市宇久町平", "737", "b")]
-        self.assertEqual(tool.check_truth(rows, cases), [])
+        forms = [("東京都奥多摩町", "東京都西多摩郡奥多摩町")]
+        cases = [("東京都新島村", "356", "a"), ("長崎県佐世保市宇久町平", "737", "b"),
+                 ("東京都奥多摩町氷川", "352", "c"), ("東京都西多摩郡", None, "d")]
+        self.assertEqual(tool.check_truth(rows, forms, cases), [])
         rows[5] = rows[5]._replace(code="730")
-        problems = tool.check_truth(rows, cases)
+        problems = tool.check_truth(rows, forms, cases)
         self.assertEqual(len(problems), 1)
         self.assertIn("長崎県佐世保市宇久町平", problems[0])
+        # Without the form the town written without its district has no area.
+        problems = tool.check_truth(rows, [], cases)
+        self.assertTrue(any("東京都奥多摩町氷川" in p and "no row" in p for p in problems), problems)
+
+    def test_forms_of_a_municipality(self):
+        cases = [
+            (("01303", "北海道", "石狩郡", "当別町", "town", ""), {}, ["北海道石狩郡当別町", "北海道当別町"]),
+            (("13381", "東京都", "", "三宅村", "village", ""), {"13381": ["三宅島三宅村"]},
+             ["東京都三宅村", "東京都三宅島三宅村"]),
+            (("39405", "高知県", "高岡郡", "梼原町", "town", ""), {"39405": ["高岡郡檮原町"]},
+             ["高知県高岡郡梼原町", "高知県梼原町", "高知県高岡郡檮原町", "高知県檮原町"]),
+            (("14207", "神奈川県", "", "茅ヶ崎市", "city", ""), {}, ["神奈川県茅ケ崎市", "神奈川県茅ヶ崎市"]),
+            # ケ between kanji only: katakana words keep theirs.
+            (("99999", "北海道", "", "ケセケ町", "town", ""), {}, ["北海道ケセケ町"]),
+        ]
+        for fields, written, want in cases:
+            with self.subTest(fields[3]):
+                self.assertEqual(tool.municipality_forms(tool.Municipality(*fields), written), want)
 
 
 # ------------------------------------------------------------ committed files
@@ -442,12 +500,14 @@ class CommittedFilesTest(unittest.TestCase):
     def setUpClass(cls):
         cls.area_name = read_bytes(RESOURCES, "AreaName.txt")
         cls.area_code = read_bytes(RESOURCES, "AreaCode.txt")
+        cls.area_form = read_bytes(RESOURCES, "AreaForm.txt")
         cls.muni_names = read_bytes(RESOURCES, "map", "muni-names.js")
         cls.city_rows = load_city_rows(cls.area_name)
         cls.code_rows = load_code_rows(cls.area_code)
 
     def test_table_format(self):
-        for name, data, fields in (("AreaName", self.area_name, 2), ("AreaCode", self.area_code, 3)):
+        for name, data, fields in (("AreaName", self.area_name, 2), ("AreaCode", self.area_code, 3),
+                                   ("AreaForm", self.area_form, 2)):
             with self.subTest(name):
                 self.assertTrue(data.startswith(BOM))
                 self.assertEqual(data.count(BOM), 1)
@@ -480,6 +540,18 @@ class CommittedFilesTest(unittest.TestCase):
         self.assertLessEqual(used, set(names))
         self.assertNotIn("410", used)
 
+    def test_area_form_table(self):
+        forms = load_form_rows(self.area_form)
+        cities = {c for c, _ in self.city_rows}
+        self.assertGreater(len(forms), 800)
+        self.assertEqual([f for f, _ in forms], sorted((f for f, _ in forms), key=tool.utf16_order))
+        self.assertEqual(len({f for f, _ in forms}), len(forms))
+        for form, city in forms:
+            with self.subTest(form):
+                self.assertIn(city, cities)
+                self.assertNotIn(form, cities)
+                self.assertEqual(prefecture(form), prefecture(city))
+
     def test_area_name_order(self):
         self.assertEqual(self.city_rows[0], ("愛知県あま市", "451"))
         blocks = []
@@ -494,7 +566,7 @@ class CommittedFilesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
             self.assertEqual(run_tool("--data", DATA, "--out", a)[0], 0)
             self.assertEqual(run_tool("--data", DATA, "--out", b)[0], 0)
-            for rel in (("AreaName.txt",), ("AreaCode.txt",), ("map", "muni-names.js")):
+            for rel in (("AreaName.txt",), ("AreaCode.txt",), ("AreaForm.txt",), ("map", "muni-names.js")):
                 with self.subTest(os.path.join(*rel)):
                     self.assertEqual(read_bytes(a, *rel), read_bytes(b, *rel))
                     self.assertEqual(read_bytes(a, *rel), read_bytes(RESOURCES, *rel),
@@ -512,14 +584,21 @@ class CommittedFilesTest(unittest.TestCase):
 
 
 class ResolveTest(unittest.TestCase):
-    """Every JMA municipality, looked up by its full name through the
-    resolver's early-stopping scan, lands in its JMA area."""
+    """Every JMA municipality, looked up by its full name and without its
+    district, lands in its JMA area; the generator resolves as the program."""
 
     @classmethod
     def setUpClass(cls):
         cls.city_rows = load_city_rows(read_bytes(RESOURCES, "AreaName.txt"))
+        cls.form_rows = load_form_rows(read_bytes(RESOURCES, "AreaForm.txt"))
         cls.code_rows = load_code_rows(read_bytes(RESOURCES, "AreaCode.txt"))
+        cls.keys = Keys(cls.city_rows, cls.form_rows)
         munis = {m["code5"]: m for m in read_munis()}
+        # Without its district a name may be another municipality's too (北海道泊村).
+        written = {}
+        for m in munis.values():
+            for address in {m["pref"] + m["county"] + m["name"], m["pref"] + m["name"]}:
+                written.setdefault(address, set()).add(m["code5"])
         jma = read_jma()
         codes = {}
         for r in jma:
@@ -530,6 +609,8 @@ class ResolveTest(unittest.TestCase):
             if code.endswith("00"):
                 # Ward names carry their city ("札幌市中央区").
                 cls.cases.append((m["pref"] + m["county"] + m["name"], area, area_name))
+                if m["county"] and len(written[m["pref"] + m["name"]]) == 1:
+                    cls.cases.append((m["pref"] + m["name"], area, area_name))
             else:
                 # A city JMA splits: every point of each part, and the bare
                 # city name for the main part.
@@ -541,19 +622,36 @@ class ResolveTest(unittest.TestCase):
 
     def test_every_jma_municipality(self):
         self.assertGreater(self.jma_code_count, 1800)
+        self.assertGreater(len(self.cases), 2500)
         wrong = []
         for address, area, area_name in self.cases:
-            got = resolve(self.city_rows, self.code_rows, address)
+            got = resolve(self.city_rows, self.keys, self.code_rows, address)
             if got[:2] != (area_name, area):
                 wrong.append((address, area, got))
         self.assertEqual(wrong, [])
 
-    def test_early_stop_finds_the_longest_match(self):
-        # The scan must agree with a search that ignores the order, for the
-        # municipality addresses and for every row with a street appended.
-        addresses = [a for a, _, _ in self.cases] + [c + "１丁目" for c, _ in self.city_rows]
+    def test_generator_resolves_as_the_program(self):
+        # The generator checks its tables with its own resolve(); it must pick
+        # the row this reading of the program's rule picks, for whole names,
+        # names with a town after them and names cut short.
+        rows = [(prefecture(city), city, code) for city, code in self.city_rows]
+        keys = tool.key_table(rows, self.form_rows)
+        texts = [c for c, _ in self.city_rows] + [f for f, _ in self.form_rows]
+        addresses = [a for a, _, _ in self.cases] + [a for a, _ in read_shared_cases()]
+        addresses += [t + "１丁目" for t in texts] + [t[:-1] for t in texts]
         for address in addresses:
-            self.assertEqual(scan(self.city_rows, address), full_search(self.city_rows, address), address)
+            self.assertEqual(tool.resolve(keys, address), self.keys.row(address), address)
+
+    def test_shared_cases(self):
+        rows = [(prefecture(city), city, code) for city, code in self.city_rows]
+        keys = tool.key_table(rows, self.form_rows)
+        cases = read_shared_cases()
+        self.assertGreater(len(cases), 50)
+        for address, want in cases:
+            with self.subTest(address):
+                self.assertEqual(resolve(self.city_rows, self.keys, self.code_rows, address), want)
+                i = tool.resolve(keys, address)
+                self.assertEqual(rows[i][2] if i is not None else "", want[1])
 
     def test_examples(self):
         cases = [
@@ -564,7 +662,7 @@ class ResolveTest(unittest.TestCase):
             ("鹿児島県薩摩川内市上甑町中甑", ("鹿児島県甑島", "775", "鹿児島県", "薩摩川内市上甑町")),
             ("鹿児島県薩摩川内市中郷", ("鹿児島県薩摩", "770", "鹿児島県", "薩摩川内市")),
             ("長崎県佐世保市宇久町平", ("長崎県五島", "737", "長崎県", "佐世保市宇久町")),
-            ("東京都西多摩郡", ("東京都多摩西部", "352", "東京都", "西多摩郡奥多摩町")),
+            ("東京都西多摩郡", ("", "", "", "")),
             ("岐阜県山県市高富", ("岐阜県美濃中西部", "432", "岐阜県", "山県市")),
             ("北海道網走郡美幌町", ("網走地方", "140", "北海道", "網走郡")),
             (" 東京都新宿区", ("", "", "", "")),
@@ -572,7 +670,7 @@ class ResolveTest(unittest.TestCase):
         ]
         for address, want in cases:
             with self.subTest(address):
-                self.assertEqual(resolve(self.city_rows, self.code_rows, address), want)
+                self.assertEqual(resolve(self.city_rows, self.keys, self.code_rows, address), want)
 
     def test_northern_territories_have_no_row(self):
         for name in ("北海道色丹郡", "北海道国後郡", "北海道択捉郡", "北海道紗那郡", "北海道蘂取郡"):

@@ -89,6 +89,12 @@ private Q_SLOTS:
         QTest::newRow("address and point")
             << "東京都新宿区西新宿二丁目" << "35.6894989013672" << " 139.691696166992" << "arv"
             << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"} << 1 << "";
+        QTest::newRow("town written without its district")
+            << "東京都日の出町平井" << "35.7421" << "139.2570" << "arv"
+            << QStringList{"東京都多摩西部", "352", "東京都", "西多摩郡日の出町", "1.29"} << 1 << "";
+        QTest::newRow("partial name gives no area")
+            << "東京都あああ" << "35.6894989013672" << " 139.691696166992" << "arv"
+            << QStringList{"", "", "", "", "1.29"} << 1 << "";
         QTest::newRow("empty address does nothing")
             << "" << "35" << "135" << "arv" << before << 0 << "";
         QTest::newRow("no latitude yet")
