@@ -1,23 +1,48 @@
 #include "GoogleMapsUnit.h"
 
+#include "AppState.h"
 #include "ErrorLog.h"
 #include "Exception.h"
+#include "MeshInfoRequest.h"
 #include "PointInformation.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 
 // The information and copy buttons.
 
+namespace {
+
+// Drops the user's input to the whole application while it lives. Unlike leaving input out
+// of the event handling, this lets a window manager's close through at once: Qt holds a
+// close request back with the input.
+class TUserInputBlock : public QObject {
+public:
+    TUserInputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        return event->isInputEvent() && event->spontaneous();
+    }
+};
+
+} // namespace
+
 void TGoogleMapsForm::SpeedButton2Click()
 {
     if (Edit1->text().isEmpty())
         return;
-    // The request blocks the window until it ends; show that it is busy.
+    // While the service answers the window keeps painting and polling but takes no input;
+    // closing it abandons the request and writes nothing.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        FillPointInformation(*FAreaCode, Edit1->text(), *this);
+        FillPointInformation(*FAreaCode, Edit1->text(), *this, [](float latitude, float longitude) {
+            const TUserInputBlock noInput;
+            return TMeshInfoRequest(latitude, longitude, 3).Wait([] { return AppClosing; });
+        });
     } catch (const std::exception& error) {
         WriteErrorLog(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), MessageOf(error));
     }

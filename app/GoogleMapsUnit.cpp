@@ -112,6 +112,8 @@ void TGoogleMapsForm::BuildControls()
                                    QStringLiteral("ic_content_copy_black_18dp"), QRect(152, 4, 72, 24));
 
     connect(SearchEditButton1, &QToolButton::clicked, this, &TGoogleMapsForm::SearchEditButton1Click);
+    // Enter in the address box searches as well, as users expect of a search box.
+    connect(Edit1, &QLineEdit::returnPressed, this, &TGoogleMapsForm::SearchEditButton1Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TGoogleMapsForm::SpeedButton3Click);
@@ -163,6 +165,8 @@ void TGoogleMapsForm::closeEvent(QCloseEvent* event)
     bool CanClose = true;
     FormCloseQuery(CanClose);
     event->setAccepted(CanClose);
+    if (CanClose)
+        Q_EMIT Closed();
 }
 
 void TGoogleMapsForm::FormCreate()

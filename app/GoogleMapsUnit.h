@@ -34,6 +34,11 @@ public:
     void SetAddress(const QString& Address);
     const TScriptMethodTable& ScriptMethods() const override { return FScriptMethods; }
 
+Q_SIGNALS:
+    // The window has agreed to close; emitted inside the close, before any handler that the
+    // close interrupted goes on.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

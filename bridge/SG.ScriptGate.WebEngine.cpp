@@ -45,11 +45,14 @@ QString PageScript(const QString& iScript, bool iWantResult)
              JsonStringText(iScript));
 }
 
-// Runs the script and waits for its answer; throws when none comes in time.
-QVariantMap RunInPage(QWebEnginePage* iPage, const QString& iScript, std::chrono::milliseconds iTimeout)
+// Runs the script and waits for its answer; throws when none comes in time. Gives nothing
+// when the application ended the wait: it is on its way out, and a call cut short by that
+// is no failure.
+std::optional<QVariantMap> RunInPage(QWebEnginePage* iPage, const QString& iScript, std::chrono::milliseconds iTimeout)
 {
     struct TPending {
         std::optional<QVariant> Answer;
+        bool GaveUp = false;
         QEventLoop* Loop = nullptr;
     };
     // Shared with the callback, which may come after the wait gave up.
@@ -62,11 +65,18 @@ QVariantMap RunInPage(QWebEnginePage* iPage, const QString& iScript, std::chrono
         pending->Answer = iAnswer;
         pending->Loop->quit();
     });
-    QTimer::singleShot(iTimeout, &loop, &QEventLoop::quit);
-    QObject::connect(iPage, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const auto giveUp = [pending] {
+        pending->GaveUp = true;
+        pending->Loop->quit();
+    };
+    QTimer::singleShot(iTimeout, &loop, giveUp);
+    QObject::connect(iPage, &QObject::destroyed, &loop, giveUp);
+    // Once the application was told to exit, this returns at once (or as soon as it is told).
     if (!pending->Answer)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     pending->Loop = nullptr;
+    if (!pending->Answer && !pending->GaveUp)
+        return std::nullopt;
     if (!pending->Answer)
         throw TException(QStringLiteral("The page did not answer the script within %1 ms.").arg(iTimeout.count()));
     if (pending->Answer->typeId() != QMetaType::QVariantMap)
@@ -141,7 +151,10 @@ void TScriptGateWebEngine::CallScript(const QString& iScript, const TScriptGateR
             iResultProc(QString());
         return;
     }
-    const QVariantMap answer = RunInPage(page, PageScript(iScript, bool(iResultProc)), FScriptTimeout);
+    const std::optional<QVariantMap> ranAnswer = RunInPage(page, PageScript(iScript, bool(iResultProc)), FScriptTimeout);
+    if (!ranAnswer)
+        return;
+    const QVariantMap& answer = *ranAnswer;
     if (const auto error = answer.constFind(QStringLiteral("error")); error != answer.cend())
         throw TException(error->toString());
     const auto value = answer.constFind(QStringLiteral("value"));

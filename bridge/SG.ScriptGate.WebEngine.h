@@ -33,7 +33,8 @@ void RegisterScriptGateWebEngine(const QByteArray& iScheme,
 //
 // Scripts run synchronously towards the caller: CallScript waits for the page in a
 // nested event loop that leaves out user input, and gives up with an error after the
-// script time-out; an answer that comes later is dropped.
+// script time-out; an answer that comes later is dropped. Once the application is told to
+// exit, CallScript waits no more: it returns without result and without error.
 class TScriptGateWebEngine : public TScriptGateBase {
 public:
     TScriptGateWebEngine(TScriptGate& iScriptGate, std::chrono::milliseconds iScriptTimeout);

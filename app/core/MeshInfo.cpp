@@ -15,17 +15,11 @@ QString Server()
     return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
 }
 
-// The service reads a decimal point, whatever separator the user's locale prefers.
-QString Coordinate(float value)
-{
-    return NumberToText(double(value)).replace(DecimalSeparator(), u'.');
-}
-
 QString MeshInfoUrl(float latitude, float longitude, int version)
 {
     return Server() + QStringLiteral("/map/api/sstrct/V") + QString::number(version)
-        + QStringLiteral("/meshinfo.gml?position=") + Coordinate(longitude) + u','
-        + Coordinate(latitude) + QStringLiteral("&epsg=4326");
+        + QStringLiteral("/meshinfo.gml?position=") + NumberToText(double(longitude)) + u','
+        + NumberToText(double(latitude)) + QStringLiteral("&epsg=4326");
 }
 
 // The answer is taken as plain text, not parsed as XML: the first opening and the first
@@ -42,6 +36,38 @@ QString ArvOf(const QString& text)
     return close > start ? text.mid(start, close - start) : QString();
 }
 
+constexpr qsizetype MaxArvLength = 32;
+
+bool IsControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control: // C0, DEL, C1: line breaks, escape, NUL
+    case QChar::Other_Format: // bidirectional overrides, invisible joiners
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value goes into the grid and, unchanged, into the copy line, which a receiver splits
+// at "," and "=": a text that could forge a field or break the line is refused. Gives why,
+// or the empty text for a usable value.
+QString WhyArvIsUnusable(const QString& arv)
+{
+    if (arv.size() > MaxArvLength)
+        return QStringLiteral("the jshis:ARV text is too long (%1 characters)").arg(arv.size());
+    for (const QChar c : arv) {
+        if (IsControl(c))
+            return QStringLiteral("the jshis:ARV text holds the control character U+%1")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        if (c == u',' || c == u'=')
+            return QStringLiteral("the jshis:ARV text holds \"%1\"").arg(c);
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsInMeshInfoRange(float latitude, float longitude, int version)
@@ -54,20 +80,36 @@ bool IsInMeshInfoRange(float latitude, float longitude, int version)
 
 QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
 {
-    return ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    const QString arv = ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
+        throw TException(why);
+    return arv;
+}
+
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
+{
+    TMeshInfo info;
+    if (!IsInMeshInfoRange(latitude, longitude, version))
+        return info;
+    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    try {
+        info.Result = QStringLiteral("error");
+        info.Result = AskMeshInfo(client, latitude, longitude, version);
+    } catch (const std::exception& failure) {
+        info.Failure = MessageOf(failure);
+    }
+    return info;
+}
+
+void LogMeshInfoFailure(const TMeshInfo& info)
+{
+    if (!info.Failure.isEmpty())
+        WriteErrorLog(QStringLiteral("GetMeshInfo"), info.Failure);
 }
 
 QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
 {
-    QString result;
-    if (!IsInMeshInfoRange(latitude, longitude, version))
-        return result;
-    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
-    try {
-        result = QStringLiteral("error");
-        result = AskMeshInfo(client, latitude, longitude, version);
-    } catch (const std::exception& failure) {
-        WriteErrorLog(QStringLiteral("GetMeshInfo"), MessageOf(failure));
-    }
-    return result;
+    const TMeshInfo info = FetchMeshInfo(latitude, longitude, version, timeouts);
+    LogMeshInfoFailure(info);
+    return info.Result;
 }

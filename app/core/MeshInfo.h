@@ -13,11 +13,23 @@
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the
 // system's. The time-outs are only shortened by tests.
-QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts = {});
+QString GetMeshInfo(float latitude, float longitude, int version,
+                    THttpsGet::TTimeouts timeouts = {});
+
+// GetMeshInfo in two steps, for a request whose failure is logged later or never (when
+// it was abandoned): the result, and the message that GetMeshInfo logs (empty for none).
+struct TMeshInfo {
+    QString Result;
+    QString Failure;
+};
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version,
+                        THttpsGet::TTimeouts timeouts = {});
+void LogMeshInfoFailure(const TMeshInfo& info);
 
 // Whether GetMeshInfo asks the service about the point at all.
 bool IsInMeshInfoRange(float latitude, float longitude, int version);
 
 // One request of GetMeshInfo without its range test and its guard: the element's text
-// ("error" when the answer lacks it); a failed request throws THttpsGet::TFailure.
+// ("error" when the answer lacks it). A failed request throws THttpsGet::TFailure, a text
+// that must not reach the grid TException.
 QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version);

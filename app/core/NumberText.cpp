@@ -1,33 +1,56 @@
 #include "NumberText.h"
 
-#include <QLocale>
-
-#include <atomic>
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace {
 
-std::atomic<char16_t> gSeparator{0};
+// Neither formatting nor parsing may consult the C locale: the GUI process runs under the
+// user's locale, and a "," there would corrupt the grid, the copy line and the query.
+constexpr char16_t Separator = u'.';
 
 QString FixedText(const std::string& digits, int exponent)
 {
     // digits holds 1..15 significant digits without trailing zeros; value = 0.d1d2... * 10^(exponent+1)
     QString text;
     if (exponent < 0) {
-        text = QStringLiteral("0") + DecimalSeparator() + QString(-exponent - 1, u'0')
+        text = QStringLiteral("0") + QChar(Separator) + QString(-exponent - 1, u'0')
             + QString::fromLatin1(digits);
         return text;
     }
     const int integerDigits = exponent + 1;
     if (int(digits.size()) <= integerDigits)
         return QString::fromLatin1(digits) + QString(integerDigits - int(digits.size()), u'0');
-    return QString::fromLatin1(digits.substr(0, integerDigits)) + DecimalSeparator()
+    return QString::fromLatin1(digits.substr(0, integerDigits)) + QChar(Separator)
         + QString::fromLatin1(digits.substr(integerDigits));
+}
+
+// The power of ten of the first significant digit of mantissa × 10^exponent, e.g. 2 for
+// "123" and -3 for "0.00123e0"; saturates far beyond any double's range.
+long long DecimalOrder(const std::string& mantissa, int integerDigits, const std::string& exponentPart)
+{
+    constexpr long long Far = 1'000'000'000;
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string::npos)
+        return std::numeric_limits<long long>::min(); // zero
+    const auto position = static_cast<long long>(first);
+    long long order = position < integerDigits ? integerDigits - 1 - position : integerDigits - position;
+    long long exponent = 0;
+    bool negativeExponent = false;
+    for (const char c : exponentPart) {
+        if (c == '-')
+            negativeExponent = true;
+        else if (c >= '0' && c <= '9')
+            exponent = std::min(Far, exponent * 10 + (c - '0'));
+    }
+    order += negativeExponent ? -exponent : exponent;
+    return order;
 }
 
 // Parses the grammar and returns the value in double precision, or nothing.
@@ -40,7 +63,6 @@ std::optional<double> ParseNumber(const QString& text)
     while (end > begin && text[end - 1] == u' ')
         --end;
 
-    const QChar separator = DecimalSeparator();
     std::string plain; // the same number with '.' as separator, for from_chars
     qsizetype i = begin;
     auto digitsHere = [&] {
@@ -58,20 +80,20 @@ std::optional<double> ParseNumber(const QString& text)
         negative = text[i] == u'-';
         ++i;
     }
-    int mantissaDigits = digitsHere();
-    if (i < end && text[i] == separator) {
+    const int integerDigits = digitsHere();
+    int fractionDigits = 0;
+    if (i < end && text[i] == Separator) {
         plain.push_back('.');
         ++i;
-        mantissaDigits += digitsHere();
+        fractionDigits = digitsHere();
     }
-    if (mantissaDigits == 0)
+    if (integerDigits + fractionDigits == 0)
         return std::nullopt;
-    bool negativeExponent = false;
+    const std::string mantissa = plain;
     if (i < end && (text[i] == u'e' || text[i] == u'E')) {
         plain.push_back('e');
         ++i;
         if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-            negativeExponent = text[i] == u'-';
             plain.push_back(char(text[i].unicode()));
             ++i;
         }
@@ -86,8 +108,9 @@ std::optional<double> ParseNumber(const QString& text)
     if (last != plain.data() + plain.size())
         return std::nullopt;
     if (error == std::errc::result_out_of_range) {
-        // from_chars reports underflow like overflow; a tiny number is simply zero.
-        if (!negativeExponent)
+        // from_chars reports underflow like overflow; a tiny number is simply zero, but
+        // only the magnitude tells which it is, not the exponent's sign ("1000e-1").
+        if (DecimalOrder(mantissa, integerDigits, plain.substr(mantissa.size())) > 0)
             return std::nullopt;
         value = 0;
     } else if (error != std::errc()) {
@@ -104,24 +127,6 @@ std::optional<double> ParseNumber(const QString& text)
 
 } // namespace
 
-QChar DecimalSeparator()
-{
-    char16_t separator = gSeparator.load();
-    if (separator == 0) {
-        const QString systemSeparator = QLocale::system().decimalPoint();
-        char16_t expected = 0;
-        separator = systemSeparator.size() == 1 ? systemSeparator[0].unicode() : u'.';
-        if (!gSeparator.compare_exchange_strong(expected, separator))
-            separator = expected;
-    }
-    return QChar(separator);
-}
-
-void SetDecimalSeparator(QChar separator)
-{
-    gSeparator.store(separator.unicode());
-}
-
 QString NumberToText(double value)
 {
     if (std::isnan(value))
@@ -132,7 +137,9 @@ QString NumberToText(double value)
         return QStringLiteral("0");
 
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value),
+                                       std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     // buffer: d.dddddddddddddde±x — the rounded 15 significant digits and their exponent
     std::string digits;
     const char* p = buffer;
@@ -149,7 +156,7 @@ QString NumberToText(double value)
     } else {
         text = QString(QChar(digits[0]));
         if (digits.size() > 1)
-            text += DecimalSeparator() + QString::fromLatin1(digits.substr(1));
+            text += QChar(Separator) + QString::fromLatin1(digits.substr(1));
         text += QStringLiteral("E") + QString::number(exponent);
     }
     return value < 0 ? QStringLiteral("-") + text : text;

@@ -5,10 +5,7 @@
 
 #include "Exception.h"
 
-// Number texts follow one process-wide decimal separator, taken from the user's
-// locale the first time it is needed (or set once by the program at start-up).
-QChar DecimalSeparator();
-void SetDecimalSeparator(QChar separator);
+// Number texts always have "." as decimal point, whatever the user's locale says.
 
 // General format, 15 significant digits: plain decimals for 0 and for magnitudes in
 // [1e-4, 1e15), otherwise d.dddE[-]x; no trailing zeros, no thousands separator.
@@ -20,8 +17,9 @@ public:
     using TException::TException;
 };
 
-// Blanks (U+0020) around, optional sign, digits with an optional decimal separator,
-// optional exponent. Throws TConvertError for anything else or a value out of range.
+// Blanks (U+0020) around, optional sign, digits with an optional decimal point, optional
+// exponent. Throws TConvertError for anything else or a value beyond the type's range,
+// however it is written; a value too small for the type reads as zero.
 // Instantiated for float (the grid's coordinates) and double (the page's arguments).
 template <typename Number>
 Number TextToNumber(const QString& text);

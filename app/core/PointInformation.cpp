@@ -3,7 +3,8 @@
 #include "MeshInfo.h"
 #include "NumberText.h"
 
-void FillPointInformation(TAreaCode& areaCode, const QString& address, IPointGrid& grid)
+void FillPointInformation(TAreaCode& areaCode, const QString& address, IPointGrid& grid,
+                          const TMeshInfoSource& meshInfo)
 {
     areaCode.setAddress(address);
     grid.SetCell(1, PointRow::AreaName, areaCode.AreaName());
@@ -12,5 +13,8 @@ void FillPointInformation(TAreaCode& areaCode, const QString& address, IPointGri
     grid.SetCell(1, PointRow::CityName, areaCode.CityName());
     const float latitude = TextToNumber<float>(grid.Cell(1, PointRow::Latitude));
     const float longitude = TextToNumber<float>(grid.Cell(1, PointRow::Longitude));
-    grid.SetCell(1, PointRow::Amplification, GetMeshInfo(latitude, longitude, 3));
+    const std::optional<QString> amplification =
+        meshInfo ? meshInfo(latitude, longitude) : GetMeshInfo(latitude, longitude, 3);
+    if (amplification)
+        grid.SetCell(1, PointRow::Amplification, *amplification);
 }

@@ -9,17 +9,11 @@
 
 namespace {
 
-// The service reads a decimal point, whatever separator the user's locale prefers.
-QString Coordinate(double value)
-{
-    return NumberToText(value).replace(DecimalSeparator(), u'.');
-}
-
 QString ReverseGeocoderUrl(double latitude, double longitude)
 {
     return ServiceServer("SONDRAVA_GSI_REVERSE_URL", QStringLiteral("https://mreversegeocoder.gsi.go.jp"))
-        + QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=") + Coordinate(latitude)
-        + QStringLiteral("&lon=") + Coordinate(longitude);
+        + QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=") + NumberToText(latitude)
+        + QStringLiteral("&lon=") + NumberToText(longitude);
 }
 
 TException Unexpected(const QString& what)

@@ -59,6 +59,10 @@ TTimerEx::~TTimerEx()
     }
     FHandOver->Changed.notify_all();
     wait();
+    // QThread::wait() synchronises through Qt's own primitives, which ThreadSanitizer does
+    // not see. Everything the timer thread does happens before its last release of the
+    // hand-over lock; taking that lock once more orders it before the memory's next use.
+    { std::lock_guard lock(FHandOver->Mutex); }
     // FUiContext goes next, and with it any tick still queued for the UI thread.
 }
 

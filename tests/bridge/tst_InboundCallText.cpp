@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "InboundCallText.h"
 #include "NumberText.h"
 #include "ScriptMethodTable.h"
@@ -32,7 +33,12 @@ QString Shown(const std::optional<TScriptValue>& iValue)
 class TestInboundCallText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { SetDecimalSeparator(u'.'); }
+    // Every case runs under a locale whose decimal point is ",": the page writes ".".
+    void initTestCase()
+    {
+        QVERIFY2(FCommaLocale.Build(), qPrintable(FCommaLocale.Error()));
+        QVERIFY(FCommaLocale.UseInThisProcess());
+    }
 
     void decodesPercentEscapes_data()
     {
@@ -173,14 +179,12 @@ private Q_SLOTS:
         QCOMPARE(Shown(ScriptValueFromText(text, kind)), value);
     }
 
-    void floatReadsWithTheLocaleSeparator()
+    void floatReadsAPointWhateverTheLocale()
     {
-        SetDecimalSeparator(u',');
         const auto comma = ScriptValueFromText(QStringLiteral("35,5"), TScriptParamKind::Float);
         const auto point = ScriptValueFromText(QStringLiteral("35.5"), TScriptParamKind::Float);
-        SetDecimalSeparator(u'.');
-        QCOMPARE(Shown(comma), QStringLiteral("double:35.5"));
-        QCOMPARE(Shown(point), QStringLiteral("<end>"));
+        QCOMPARE(Shown(comma), QStringLiteral("<end>"));
+        QCOMPARE(Shown(point), QStringLiteral("double:35.5"));
     }
 
     void findsMethodsIgnoringAsciiCase()
@@ -249,6 +253,9 @@ private Q_SLOTS:
         QCOMPARE(receiver.Got, QStringLiteral("-3 true 1.5 2.25 t"));
         QVERIFY_THROWS_EXCEPTION(TException, method->Invoke({qint32(-3), QStringLiteral("yes"), 1.5, 2.25, QStringLiteral("t")}));
     }
+
+private:
+    TCommaLocale FCommaLocale;
 };
 
 QTEST_GUILESS_MAIN(TestInboundCallText)

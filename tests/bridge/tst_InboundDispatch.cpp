@@ -1,10 +1,13 @@
+#include "CommaLocale.h"
 #include "NumberText.h"
 #include "SG.ScriptGate.h"
 #include "TestReceiver.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
+#include <clocale>
 #include <memory>
 #include <mutex>
 
@@ -72,7 +75,12 @@ QString LatLon(float iLat, float iLon)
 class TestInboundDispatch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { SetDecimalSeparator(u'.'); }
+    // Every case runs under a locale whose decimal point is ",": the page writes ".".
+    void initTestCase()
+    {
+        QVERIFY2(FCommaLocale.Build(), qPrintable(FCommaLocale.Error()));
+        QVERIFY(FCommaLocale.UseInThisProcess());
+    }
 
     void dispatchesPageCalls_data()
     {
@@ -128,14 +136,15 @@ private Q_SLOTS:
         QCOMPARE(fixture.Receiver.CallsOffOwnThread(), 0);
     }
 
-    void commaSeparatorLocaleEndsSilently()
+    void commaLocaleTakesThePagesPoint()
     {
+        QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));
         TBridgeFixture fixture;
-        SetDecimalSeparator(u',');
-        const bool settled = fixture.CallAndSettle(QStringLiteral("tarvek:SetLatLon(35.681236,139.767125)"), 0, 0);
-        SetDecimalSeparator(u'.');
-        QVERIFY(settled);
-        QCOMPARE(fixture.CallsBesideSentinel(), QStringList{});
+        QVERIFY(fixture.CallAndSettle(QStringLiteral("tarvek:SetLatLon(35.681236,139.767125)"), 1, 0));
+        const QStringList calls = fixture.CallsBesideSentinel();
+        QCOMPARE(calls, QStringList{LatLon(35.681236f, 139.767125f)});
+        QVERIFY2(QRegularExpression(QStringLiteral("^SetLatLon\\(35\\.\\d+,139\\.\\d+\\)$")).match(calls[0]).hasMatch(),
+                 qPrintable(calls[0]));
         QCOMPARE(fixture.Errors(), QStringList{});
     }
 
@@ -260,6 +269,9 @@ private Q_SLOTS:
         QVERIFY(!after);
         QCOMPARE(fixture.Errors(), QStringList{});
     }
+
+private:
+    TCommaLocale FCommaLocale;
 };
 
 QTEST_GUILESS_MAIN(TestInboundDispatch)

@@ -99,7 +99,6 @@ class TestScriptGateNavigation : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        SetDecimalSeparator(u'.');
         FFixture = std::make_unique<TNavigationFixture>();
         QVERIFY(LoadTestPage(FFixture->View));
     }

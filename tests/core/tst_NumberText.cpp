@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "NumberText.h"
 
 #include <QTest>
@@ -8,7 +9,12 @@
 class TestNumberText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { SetDecimalSeparator(u'.'); }
+    // Every case runs under a locale whose decimal point is ",": no text may follow it.
+    void initTestCase()
+    {
+        QVERIFY2(FCommaLocale.Build(), qPrintable(FCommaLocale.Error()));
+        QVERIFY(FCommaLocale.UseInThisProcess());
+    }
 
     void numberToText_data()
     {
@@ -42,13 +48,6 @@ private Q_SLOTS:
         QCOMPARE(NumberToText(value), text);
     }
 
-    void numberToTextUsesTheSeparator()
-    {
-        SetDecimalSeparator(u',');
-        QCOMPARE(NumberToText(double(35.68f)), QStringLiteral("35,6800003051758"));
-        QCOMPARE(NumberToText(1.5e-9), QStringLiteral("1,5E-9"));
-    }
-
     void textToNumber_data()
     {
         QTest::addColumn<QString>("text");
@@ -80,6 +79,16 @@ private Q_SLOTS:
         QTest::newRow("nan") << "nan" << false << 0.0;
         QTest::newRow("double overflow") << "1e309" << false << 0.0;
         QTest::newRow("full-width digits") << "３５" << false << 0.0;
+        // Out of range however it is written; tiny values are zero however they are written.
+        QTest::newRow("400 digits, exponent -1") << "1" + QString(400, u'0') + "e-1" << false << 0.0;
+        QTest::newRow("negative 400 digits, exponent -1") << "-1" + QString(400, u'0') + "e-1" << false << 0.0;
+        QTest::newRow("exponent beyond any integer") << "1e99999999999999999999" << false << 0.0;
+        QTest::newRow("400 digits, exponent -400 is one") << "1" + QString(400, u'0') + "e-400" << true << 1.0;
+        QTest::newRow("400 leading zeros, exponent 400 is one") << "0." + QString(399, u'0') + "1e400" << true << 1.0;
+        QTest::newRow("400 digits, exponent -800 is zero") << "1" + QString(400, u'0') + "e-800" << true << 0.0;
+        QTest::newRow("400 leading zeros is zero") << "0." + QString(400, u'0') + "1" << true << 0.0;
+        QTest::newRow("exponent below any integer is zero") << "1e-99999999999999999999" << true << 0.0;
+        QTest::newRow("zero with a huge exponent") << "0.000e99999" << true << 0.0;
     }
     void textToNumber()
     {
@@ -108,6 +117,9 @@ private Q_SLOTS:
         QTest::newRow("negative largest single") << "-3.4028234663852886e+38" << true;
         QTest::newRow("just above") << "3.4028235e38" << false;
         QTest::newRow("1e39") << "1e39" << false;
+        QTest::newRow("1e39 with 50 digits, exponent -11") << "1" + QString(50, u'0') + "e-11" << false;
+        QTest::newRow("400 digits, exponent -1") << "1" + QString(400, u'0') + "e-1" << false;
+        QTest::newRow("1e38 written with 400 leading zeros") << "0." + QString(399, u'0') + "1e438" << true;
         QTest::newRow("empty") << "" << false;
     }
     void singleRange()
@@ -133,12 +145,12 @@ private Q_SLOTS:
         QCOMPARE(TextToNumber<float>(QStringLiteral("35.6894989013672")), 35.6895f);
     }
 
-    void commaLocale()
+    void commaLocaleChangesNoText()
     {
-        SetDecimalSeparator(u',');
-        QVERIFY_THROWS_EXCEPTION(TConvertError, TextToNumber<float>(QStringLiteral("35.68")));
-        // What the grid holds under this locale reads back to the same single value.
-        QCOMPARE(TextToNumber<float>(NumberToText(double(35.68f))), 35.68f);
+        QCOMPARE(NumberToText(double(35.68f)), QStringLiteral("35.6800003051758"));
+        QCOMPARE(NumberToText(1.5e-9), QStringLiteral("1.5E-9"));
+        QCOMPARE(TextToNumber<float>(QStringLiteral("35.68")), 35.68f);
+        QVERIFY_THROWS_EXCEPTION(TConvertError, TextToNumber<float>(QStringLiteral("35,68")));
     }
 
     void roundTripOfSingles()
@@ -147,6 +159,9 @@ private Q_SLOTS:
         for (float value : {35.681236f, 139.767125f, 20.0f, 46.0f, 1e-5f, -0.0001f, 1e30f})
             QCOMPARE(TextToNumber<float>(NumberToText(double(value))), value);
     }
+
+private:
+    TCommaLocale FCommaLocale;
 };
 
 QTEST_GUILESS_MAIN(TestNumberText)

@@ -1,5 +1,7 @@
+#include "CommaLocale.h"
 #include "FakeJshis.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,13 +21,18 @@ struct TRun {
 class TestLookupCommands : public QObject {
     Q_OBJECT
 private:
-    TRun Lookup(const QStringList& arguments)
+    TRun Lookup(const QStringList& arguments, QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FServer.BaseUrl());
         environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FServer.CertificateFile());
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        if (!environment.contains(QStringLiteral("LOCPATH")))
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        else if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            // With LOCPATH set a library leaks at load time; the slow unwinder sees past
+            // glibc to its name, by which the leak suppressions know it.
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(FWork.path());
         process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
@@ -125,6 +132,60 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
                  QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+    }
+
+    void commaLocaleChangesNoNumber_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("mesh") << QStringList{"mesh", "35.6895", "139.6917"} << "1.29\n";
+        QTest::newRow("info") << QStringList{"info", "--address", "東京都新宿区", "--lat", "35.6895", "--lon", "139.6917"}
+                              << "緯度=35.6895,経度=139.6917,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,"
+                                 "市区町村=新宿区,地盤増幅率=1.29\n";
+    }
+    void commaLocaleChangesNoNumber()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        TCommaLocale commaLocale;
+        QVERIFY2(commaLocale.Build(), qPrintable(commaLocale.Error()));
+        const TRun run = Lookup(arguments, commaLocale.Environment());
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, output);
+        const QJsonArray requests = FServer.Requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
+                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+    }
+
+    // The copy line keeps its seven fields whatever the service writes.
+    void serviceTextNeverForgesAField_data()
+    {
+        QTest::addColumn<QString>("arv");
+        QTest::addColumn<QString>("amplification");
+        QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
+        QTest::newRow("ordinary number") << "1.75" << "1.75" << "";
+        QTest::newRow("a forged field") << "1.29,エリアコード=999" << "error"
+                                        << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds \",\"$";
+        QTest::newRow("a line break") << "1.29\r\n緯度=0" << "error"
+                                      << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds the control character U\\+000D$";
+    }
+    void serviceTextNeverForgesAField()
+    {
+        QFETCH(QString, arv);
+        QFETCH(QString, amplification);
+        QFETCH(QString, logged);
+        QVERIFY(FServer.SetArv(arv));
+        const TRun run = Lookup({QStringLiteral("info"), QStringLiteral("--address"), QStringLiteral("東京都"),
+                                 QStringLiteral("--lat"), QStringLiteral("35"), QStringLiteral("--lon"), QStringLiteral("135")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, QStringLiteral("緯度=35,経度=135,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=%1\n")
+                                 .arg(amplification));
+        if (logged.isEmpty())
+            QCOMPARE(Log(), QString());
+        else
+            QVERIFY2(Log().contains(QRegularExpression(logged)), qPrintable(Log()));
     }
 
     void badCommandLines_data()

@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "CommaLocale.h"
 #include "FakeJshis.h"
 #include "MeshInfo.h"
 #include "NumberText.h"
@@ -14,6 +15,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -69,7 +71,6 @@ private Q_SLOTS:
         QFile::remove(AppDirectory + QStringLiteral("/HelperError.log"));
         qputenv("SONDRAVA_JSHIS_URL", FServer.BaseUrl().toUtf8());
         qputenv("SONDRAVA_CA_FILE", FServer.CertificateFile().toUtf8());
-        SetDecimalSeparator(u'.');
         QVERIFY(FServer.SetScenario(QStringLiteral("arv")));
     }
 
@@ -105,8 +106,13 @@ private Q_SLOTS:
 
     void decimalPointWhateverTheLocale()
     {
-        SetDecimalSeparator(u',');
-        QCOMPARE(GetMeshInfo(35.6895f, 139.6917f, 3), QStringLiteral("1.29"));
+        TCommaLocale commaLocale;
+        QVERIFY2(commaLocale.Build(), qPrintable(commaLocale.Error()));
+        QVERIFY(commaLocale.UseInThisProcess());
+        const QString arv = GetMeshInfo(35.6895f, 139.6917f, 3);
+        std::setlocale(LC_ALL, "C");
+        qunsetenv("LOCPATH"); // the programs that later tests start run in their usual locale
+        QCOMPARE(arv, QStringLiteral("1.29"));
         QCOMPARE(FServer.Requests()[0][QStringLiteral("target")].toString(), TokyoTarget);
     }
 
@@ -125,8 +131,10 @@ private Q_SLOTS:
         const QString error = QStringLiteral("error");
         QTest::newRow("value among its neighbours") << "arv" << "1.29" << QString();
         QTest::newRow("byte order mark") << "bom" << "1.29" << QString();
-        QTest::newRow("tags on two lines (LF)") << "two-lines" << "1.29\r\n" << QString();
-        QTest::newRow("tags on two lines (CR)") << "two-lines-cr" << "\r\n1.29" << QString();
+        QTest::newRow("tags on two lines (LF)") << "two-lines" << error
+                                                << "the jshis:ARV text holds the control character U+000D";
+        QTest::newRow("tags on two lines (CR)") << "two-lines-cr" << error
+                                                << "the jshis:ARV text holds the control character U+000D";
         QTest::newRow("value not trimmed") << "spaces" << " 1.29 " << QString();
         QTest::newRow("empty element") << "empty-element" << "" << QString();
         QTest::newRow("closing tag first") << "closing-first" << "" << QString();
@@ -151,6 +159,46 @@ private Q_SLOTS:
         QFETCH(QString, result);
         QFETCH(QString, logMessage);
         QVERIFY(FServer.SetScenario(scenario));
+        QCOMPARE(GetMeshInfo(35, 135, 3), result);
+        QCOMPARE(FServer.Requests().size(), 1);
+        QCOMPARE(LogEntries(), logMessage.isNull() ? QStringList()
+                                                   : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
+    }
+
+    // What the service writes between the tags goes into the grid and the copy line only when
+    // it can neither forge a field nor break the line.
+    void serviceText_data()
+    {
+        QTest::addColumn<QString>("arv");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("logMessage"); // null: no entry
+        const QString error = QStringLiteral("error");
+        QTest::newRow("ordinary number") << "1.29" << "1.29" << QString();
+        QTest::newRow("whole number") << "2" << "2" << QString();
+        QTest::newRow("no value sign") << "-" << "-" << QString();
+        QTest::newRow("words") << "欠測" << "欠測" << QString();
+        QTest::newRow("32 characters") << QString(32, u'9') << QString(32, u'9') << QString();
+        QTest::newRow("a forged field") << "1.29,エリアコード=999" << error << "the jshis:ARV text holds \",\"";
+        QTest::newRow("comma decimal") << "1,29" << error << "the jshis:ARV text holds \",\"";
+        QTest::newRow("equals sign") << "=1.29" << error << "the jshis:ARV text holds \"=\"";
+        QTest::newRow("CR LF") << "1.29\r\nX=1" << error << "the jshis:ARV text holds the control character U+000D";
+        QTest::newRow("escape sequence") << "\x1b[2J1.29" << error << "the jshis:ARV text holds the control character U+001B";
+        QTest::newRow("NUL") << QStringLiteral("1.29") + QChar(0) << error
+                             << "the jshis:ARV text holds the control character U+0000";
+        QTest::newRow("line separator") << QString::fromUtf16(u"1.29\u2028") << error
+                                        << "the jshis:ARV text holds the control character U+2028";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"\u202e92.1") << error
+                                                << "the jshis:ARV text holds the control character U+202E";
+        QTest::newRow("33 characters") << QString(33, u'9') << error << "the jshis:ARV text is too long (33 characters)";
+        QTest::newRow("4 KiB of digits") << QString(4096, u'7') << error << "the jshis:ARV text is too long (4096 characters)";
+    }
+
+    void serviceText()
+    {
+        QFETCH(QString, arv);
+        QFETCH(QString, result);
+        QFETCH(QString, logMessage);
+        QVERIFY(FServer.SetArv(arv));
         QCOMPARE(GetMeshInfo(35, 135, 3), result);
         QCOMPARE(FServer.Requests().size(), 1);
         QCOMPARE(LogEntries(), logMessage.isNull() ? QStringList()

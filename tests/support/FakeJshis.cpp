@@ -1,5 +1,6 @@
 #include "FakeJshis.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -41,6 +42,12 @@ bool TFakeJshis::Start()
 bool TFakeJshis::SetScenario(const QString& name)
 {
     return Command("scenario " + name.toUtf8()) == "ok";
+}
+
+bool TFakeJshis::SetArv(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return Command("arv " + array.mid(1, array.size() - 2)) == "ok";
 }
 
 QJsonArray TFakeJshis::Requests()

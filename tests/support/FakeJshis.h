@@ -22,6 +22,8 @@ public:
 
     // Answers the following requests per the named scenario and forgets earlier requests.
     bool SetScenario(const QString& name);
+    // The same, with the real answer whose jshis:ARV element holds this text.
+    bool SetArv(const QString& text);
     // The requests since the last scenario: [{"target": path and query, "headers": {...}}].
     QJsonArray Requests();
 

@@ -4,9 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -43,6 +45,32 @@ bool ClickButton(QWidget* window, const char* name)
         return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+QString ClipboardOfTheDesktop()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    if (!xclip.waitForStarted(5000))
+        return QStringLiteral("<xclip did not start>");
+    QDeadlineTimer deadline(10000);
+    while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+TPaintCount::TPaintCount(QWidget* widget)
+    : QObject(widget), FWidget(widget)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TPaintCount::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType()
+        && (watched == FWidget || FWidget->isAncestorOf(static_cast<QWidget*>(watched))))
+        ++FCount;
+    return false;
 }
 
 QString ReadErrorLog(const QString& directory)

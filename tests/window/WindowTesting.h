@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class QWebEngineView;
+class QEvent;
 class QWidget;
 
 // Helpers the window tests share.
@@ -30,3 +31,20 @@ bool ClickButton(QWidget* window, const char* name);
 
 // The error log in that directory, or "" when there is none.
 QString ReadErrorLog(const QString& directory);
+
+// What another program reads from the clipboard; the window keeps serving it meanwhile.
+QString ClipboardOfTheDesktop();
+
+// Counts the paint events of a widget and its children while it lives.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(QWidget* widget);
+    int Count() const { return FCount; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* FWidget;
+    int FCount = 0;
+};

@@ -96,6 +96,7 @@ private Q_SLOTS:
         QTest::newRow("code in the box is not run") << "\"); evil(); (\""
                                                     << TCalls{"codeAddress(\"\\\"); evil(); (\\\"\")"};
     }
+    // The search button and Enter in the box search alike.
     void search()
     {
         QFETCH(QString, box);
@@ -103,6 +104,11 @@ private Q_SLOTS:
         Edit()->setText(box);
         Click("SearchEditButton1");
         QCOMPARE(Calls(QStringLiteral("codeAddress")), calls);
+        Run(QStringLiteral("calls = [];"));
+        Edit()->setFocus();
+        QTest::keyClick(Edit(), Qt::Key_Return);
+        QCOMPARE(Calls(QStringLiteral("codeAddress")), calls);
+        QCOMPARE(Edit()->text(), box);
         QCOMPARE(Run(QStringLiteral("evilRan")).toBool(), false);
         QCOMPARE(Log(), QString());
     }

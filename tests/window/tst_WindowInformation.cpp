@@ -6,6 +6,7 @@
 #include "WindowTesting.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,20 +41,6 @@ private:
 
     QString Log() const { return ReadErrorLog(FWork.path()); }
 
-    // What another program reads from the clipboard; the window keeps serving it meanwhile.
-    static QString ClipboardOfTheDesktop()
-    {
-        QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                              QStringLiteral("clipboard")});
-        if (!xclip.waitForStarted(5000))
-            return QStringLiteral("<xclip did not start>");
-        QDeadlineTimer deadline(10000);
-        while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return QString::fromUtf8(xclip.readAllStandardOutput());
-    }
-
     TFakeJshis FServer;
     QTemporaryDir FWork;
     std::unique_ptr<TGoogleMapsForm> FForm;
@@ -68,6 +56,7 @@ private Q_SLOTS:
 
     void init()
     {
+        AppClosing = false;
         QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
         QVERIFY(FServer.SetScenario(QStringLiteral("arv")));
         FForm = std::make_unique<TGoogleMapsForm>();
@@ -163,6 +152,42 @@ private Q_SLOTS:
             "都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29");
         QCOMPARE(QGuiApplication::clipboard()->text(), line);
         QCOMPARE(ClipboardOfTheDesktop(), line);
+    }
+
+    // While the service keeps the answer back, the window goes on painting with the wait
+    // cursor and drops the user's input; a close abandons the request, writes nothing and
+    // logs nothing.
+    void closeDuringAStalledRequest()
+    {
+        FForm->SetCell(1, 6, QStringLiteral("old factor"));
+        QVERIFY(FServer.SetScenario(QStringLiteral("silent")));
+        SetPoint(QStringLiteral("東京都新宿区"), QStringLiteral("35"), QStringLiteral("139"));
+        TPaintCount paints(FForm.get());
+        Qt::CursorShape cursorDuringTheWait = Qt::ArrowCursor;
+        int paintsBefore = -1;
+        QTimer::singleShot(300, FForm.get(), [&] {
+            cursorDuringTheWait = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                                   : Qt::ArrowCursor;
+            paintsBefore = paints.Count();
+            FForm->SetCell(1, 7, QStringLiteral("repainted"));
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            QTest::mouseClick(FForm->findChild<QWidget*>(QStringLiteral("SpeedButton5")), Qt::LeftButton);
+            QTest::keyClicks(FForm->findChild<QWidget*>(QStringLiteral("Edit1")), QStringLiteral("x"));
+        });
+        QTimer::singleShot(800, FForm.get(), [&] { FForm->close(); });
+        QElapsedTimer clock;
+        clock.start();
+        Click("SpeedButton2");
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(AppClosing);
+        QCOMPARE(cursorDuringTheWait, Qt::WaitCursor);
+        QVERIFY2(paintsBefore >= 0 && paints.Count() > paintsBefore, qPrintable(QString::number(paints.Count())));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("東京都新宿区"));
+        QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "東京都", "新宿区", "old factor"}));
+        QCOMPARE(FServer.Requests().size(), 1);
+        QCOMPARE(Log(), QString());
     }
 
     void copyOfAnEmptyGrid()
