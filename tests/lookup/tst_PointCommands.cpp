@@ -187,6 +187,17 @@ private Q_SLOTS:
         QCOMPARE(FJshis.Requests().size(), jshisRequests);
     }
 
+    void pointRefusesAFactorThatWouldForgeAField()
+    {
+        QVERIFY(FJshis.SetArv(QStringLiteral("1.29,エリアコード=999")));
+        const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
+        QCOMPARE(run.Output, QStringLiteral("緯度=35.681236,経度=139.767125,エリア名=東京都２３区,エリアコード=350,"
+                                            "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Errors.contains(QStringLiteral("J-SHIS: the jshis:ARV text holds \",\"")), qPrintable(run.Errors));
+        QCOMPARE(FJshis.Requests().size(), 1);  // refused, not tried again
+    }
+
     void pointFormats_data()
     {
         QTest::addColumn<QString>("format");
