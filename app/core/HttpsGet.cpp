@@ -156,16 +156,33 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 0 && !IsSuccess(status))
-        throw TException(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
-                                                        : transfer.StatusLine);
+        throw TFailure(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
+                                                      : transfer.StatusLine,
+                       status, false);
     if (code == CURLE_OUT_OF_MEMORY && !errorText[0])
         // libcurl 7.x gives this code, without a message, for a header line over its
         // limit of 100 KiB; its text ("Out of memory") would send a reader astray.
         throw TException(QStringLiteral("response header too large"));
     if (code != CURLE_OK)
-        throw TException(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
+        throw TFailure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)), status,
+                       code == CURLE_OPERATION_TIMEDOUT);
     if (transfer.Body.isEmpty())
         // Nothing this client is used for can be answered with nothing.
         throw TException(transfer.StatusLine + QStringLiteral(" (no body)"));
     return std::move(transfer.Body);
+}
+
+THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut)
+    : TException(std::move(message)), FStatus(status), FTimedOut(timedOut)
+{
+}
+
+QString ServiceServer(const char* variable, const QString& defaultServer)
+{
+    QString server = qEnvironmentVariable(variable);
+    if (server.isEmpty())
+        return defaultServer;
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Exception.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,11 @@ struct TProxy;
 // used, as a tunnel: TLS stays end to end. Failures throw TException carrying the
 // transport's own error text, or the status line of an answer that is not a 2xx or has no
 // body; through a proxy the message names the proxy (never its credentials) and, when it
-// refused the tunnel, its answer.
+// refused the tunnel, its answer. A failed transfer or a non-2xx answer is a TFailure.
 class THttpsGet {
 public:
+    class TFailure;
+
     // Tests shorten them; the program keeps these.
     struct TTimeouts {
         // Connecting, TLS handshake included.
@@ -48,3 +52,22 @@ private:
     void* FHandle;
     TOptions FOptions;
 };
+
+// A transfer that failed or an answer that is not a 2xx: the message as above, the
+// answer's status (0 when none came).
+class THttpsGet::TFailure : public TException {
+public:
+    TFailure(QString message, long status, bool timedOut);
+    long Status() const { return FStatus; }
+    // Time-outs and the server's own trouble (5xx) may pass; another try later may succeed.
+    bool WorthRetrying() const { return FTimedOut || FStatus >= 500; }
+
+private:
+    long FStatus;
+    bool FTimedOut;
+};
+
+// The server of a public service: scheme, host and port from the environment variable
+// when it is set (tests point it at a local stand-in; a trailing slash is dropped), else
+// the given default.
+QString ServiceServer(const char* variable, const QString& defaultServer);

@@ -10,22 +10,9 @@
 
 namespace {
 
-bool InRange(float latitude, float longitude, int version)
-{
-    // Written so that NaN fails every test.
-    const double lat = latitude;
-    const double lon = longitude;
-    return lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154 && version >= 1 && version <= 3;
-}
-
 QString Server()
 {
-    QString server = qEnvironmentVariable("SONDRAVA_JSHIS_URL");
-    if (server.isEmpty())
-        return QStringLiteral("https://www.j-shis.bosai.go.jp");
-    while (server.endsWith(u'/'))
-        server.chop(1);
-    return server;
+    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
 }
 
 QString MeshInfoUrl(float latitude, float longitude, int version)
@@ -83,19 +70,31 @@ QString WhyArvIsUnusable(const QString& arv)
 
 } // namespace
 
+bool IsInMeshInfoRange(float latitude, float longitude, int version)
+{
+    // Written so that NaN fails every test.
+    const double lat = latitude;
+    const double lon = longitude;
+    return lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154 && version >= 1 && version <= 3;
+}
+
+QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
+{
+    const QString arv = ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
+        throw TException(why);
+    return arv;
+}
+
 TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
 {
     TMeshInfo info;
-    if (!InRange(latitude, longitude, version))
+    if (!IsInMeshInfoRange(latitude, longitude, version))
         return info;
-    const QString url = MeshInfoUrl(latitude, longitude, version);
     THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
     try {
         info.Result = QStringLiteral("error");
-        const QString arv = ArvOf(DecodeUtf8Lines(client.Get(url)));
-        if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
-            throw TException(why);
-        info.Result = arv;
+        info.Result = AskMeshInfo(client, latitude, longitude, version);
     } catch (const std::exception& failure) {
         info.Failure = MessageOf(failure);
     }

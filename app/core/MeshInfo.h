@@ -25,3 +25,11 @@ struct TMeshInfo {
 TMeshInfo FetchMeshInfo(float latitude, float longitude, int version,
                         THttpsGet::TTimeouts timeouts = {});
 void LogMeshInfoFailure(const TMeshInfo& info);
+
+// Whether GetMeshInfo asks the service about the point at all.
+bool IsInMeshInfoRange(float latitude, float longitude, int version);
+
+// One request of GetMeshInfo without its range test and its guard: the element's text
+// ("error" when the answer lacks it). A failed request throws THttpsGet::TFailure, a text
+// that must not reach the grid TException.
+QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version);

@@ -33,6 +33,10 @@ enum class TInputLine {
     End,
 };
 
+// Standard input reads from the file from now on; false (with the reason in error) when it
+// cannot be opened.
+bool ReadInputFrom(const QString& path, QString& error);
+
 // Reads the next line of standard input without its line end: LF, CR LF or a lone CR.
 // Answers written so far reach standard output before the read waits for more input, so
 // the tool answers each line at once in a conversation and writes in large blocks in a
@@ -48,3 +52,6 @@ void FlushOutput();
 
 // Writes the text to standard error as it is; a failure there has nowhere to be told.
 void WriteErrorText(const QString& text);
+
+// Whether standard error goes to a terminal (where a person reads a progress line).
+bool StandardErrorIsTerminal();

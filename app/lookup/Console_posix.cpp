@@ -1,7 +1,10 @@
 #include "Console.h"
 #include "ConsolePlatform.h"
 
+#include <QFile>
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +31,24 @@ void PrepareStandardStreams()
             ::close(placeholder);
         }
     }
+}
+
+bool ReadInputFrom(const QString& path, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
 }
 
 qsizetype ReadStandardInput(char* buffer, qsizetype size)

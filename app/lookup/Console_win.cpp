@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -29,6 +30,24 @@ void PrepareStandardStreams()
     // can take the place of a closed standard stream.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool ReadInputFrom(const QString& path, QString& error)
+{
+    const int fd = _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 || _dup2(fd, 0) < 0) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            _close(fd);
+        return false;
+    }
+    _close(fd);
+    return true;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return _isatty(2) != 0;
 }
 
 qsizetype ReadStandardInput(char* buffer, qsizetype size)

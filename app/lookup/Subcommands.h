@@ -25,3 +25,5 @@ int UsageError();
 int RunArea(const QStringList& addresses);
 int RunMesh(const QStringList& arguments);
 int RunInfo(const QStringList& arguments);
+int RunPoint(const QStringList& arguments);
+int RunPoints(const QStringList& arguments);

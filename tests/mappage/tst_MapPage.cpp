@@ -1,4 +1,5 @@
 #include "FakeGsi.h"
+#include "GsiRedirect.h"
 #include "MapPageScheme.h"
 #include "RecordingPage.h"
 #include "ScriptGateScheme.h"

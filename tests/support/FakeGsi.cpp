@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 TFakeGsi::~TFakeGsi()
 {
@@ -11,8 +10,18 @@ TFakeGsi::~TFakeGsi()
 
 bool TFakeGsi::Start()
 {
+    return Run({});
+}
+
+bool TFakeGsi::StartHttps()
+{
+    return FCertificates.isValid() && Run({QStringLiteral("--https"), FCertificates.path()});
+}
+
+bool TFakeGsi::Run(const QStringList& arguments)
+{
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start(QStringLiteral(SONDRAVA_PYTHON), {QStringLiteral(SONDRAVA_FAKE_GSI)});
+    FProcess.start(QStringLiteral(SONDRAVA_PYTHON3), QStringList{QStringLiteral(SONDRAVA_FAKE_GSI)} + arguments);
     if (!FProcess.waitForStarted(10000))
         return false;
     while (FPort == 0 && FProcess.waitForReadyRead(10000))
@@ -57,22 +66,4 @@ void TFakeGsi::ReadOutput()
                         object.value(QLatin1String("referer")).toString(),
                         object.value(QLatin1String("cookie")).toString()});
     }
-}
-
-void TGsiRedirect::interceptRequest(QWebEngineUrlRequestInfo& info)
-{
-    static const QStringList GsiHosts = {QStringLiteral("msearch.gsi.go.jp"),
-                                         QStringLiteral("mreversegeocoder.gsi.go.jp"),
-                                         QStringLiteral("cyberjapandata.gsi.go.jp")};
-    static const QStringList NetworkSchemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                               QStringLiteral("ws"), QStringLiteral("wss")};
-    const QUrl url = info.requestUrl();
-    if (url.scheme() == QLatin1String("https") && GsiHosts.contains(url.host())) {
-        const QByteArray target = "http://127.0.0.1:" + QByteArray::number(FPort) + '/' + url.host().toLatin1()
-                                  + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-        info.redirect(QUrl::fromEncoded(target, QUrl::StrictMode));
-        return;
-    }
-    if (NetworkSchemes.contains(url.scheme()) && url.host() != QLatin1String("127.0.0.1"))
-        info.block(true);
 }

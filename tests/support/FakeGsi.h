@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
-#include <QWebEngineUrlRequestInterceptor>
+#include <QTemporaryDir>
 
 // One request the fake GSI server saw, or the moment its answer went out.
 struct TGsiEvent {
@@ -16,34 +16,28 @@ struct TGsiEvent {
     QString Cookie;
 };
 
-// The fake GSI services (tests/fixtures/fake_gsi.py) as a child process on 127.0.0.1.
+// The fake GSI services (tests/fixtures/fake_gsi.py) as a child process on 127.0.0.1:
+// plain HTTP for a browser whose requests are redirected to it (TGsiRedirect), or HTTPS
+// with a self-signed certificate of its own for the HTTPS client (StartHttps).
 class TFakeGsi : public QObject {
     Q_OBJECT
 public:
     ~TFakeGsi() override;
     bool Start();
+    bool StartHttps();
     void Stop();
     quint16 Port() const { return FPort; }
+    QString BaseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(FPort); }
+    QString CertificateFile() const { return FCertificates.filePath(QStringLiteral("cert.pem")); }
     // Everything the server reported so far, for the given host only when one is given.
     QList<TGsiEvent> Events(const QString& event, const QString& host = QString());
 
 private:
+    bool Run(const QStringList& arguments);
     void ReadOutput();
     QProcess FProcess;
+    QTemporaryDir FCertificates;
     QByteArray FPending;
     QList<TGsiEvent> FEvents;
-    quint16 FPort = 0;
-};
-
-// Sends the browser's requests for the GSI hosts to the fake server instead and blocks
-// every other request that would leave the machine.
-class TGsiRedirect : public QWebEngineUrlRequestInterceptor {
-    Q_OBJECT
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void SetPort(quint16 port) { FPort = port; }
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
-
-private:
     quint16 FPort = 0;
 };

@@ -1,5 +1,6 @@
 #include "AppState.h"
 #include "FakeGsi.h"
+#include "GsiRedirect.h"
 #include "FakeJshis.h"
 #include "GoogleMapsUnit.h"
 #include "MapPageScheme.h"

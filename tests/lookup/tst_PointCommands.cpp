@@ -1,0 +1,447 @@
+#include "FakeGsi.h"
+#include "FakeJshis.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// sondrava-lookup point and points, run as processes against HTTPS stand-ins of GSI's
+// reverse geocoder and of J-SHIS on 127.0.0.1.
+
+namespace {
+
+const QString ReverseHost = QStringLiteral("mreversegeocoder.gsi.go.jp");
+
+struct TRun {
+    int ExitCode = -1;
+    QString Output;
+    QString Errors;
+};
+
+// The request times a stand-in saw, in seconds of the machine's monotonic clock.
+QList<double> JshisTimes(const QJsonArray& requests)
+{
+    QList<double> times;
+    for (const QJsonValue& request : requests)
+        times << request.toObject()[QStringLiteral("time")].toDouble();
+    return times;
+}
+
+QList<double> GsiTimes(const QList<TGsiEvent>& events)
+{
+    QList<double> times;
+    for (const TGsiEvent& event : events)
+        times << event.Time;
+    return times;
+}
+
+} // namespace
+
+class TestPointCommands : public QObject {
+    Q_OBJECT
+private:
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return environment;
+    }
+
+    TRun Lookup(const QStringList& arguments, const QByteArray& input = QByteArray())
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString WriteInput(const QByteArray& bytes)
+    {
+        const QString path = FWork.filePath(QStringLiteral("points.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // The stand-in reports each request on its output before answering it; a short spin of
+    // the event loop collects what it has written.
+    QList<TGsiEvent> ReverseEvents()
+    {
+        QTest::qWait(50);
+        return FGsi.Events(QStringLiteral("request"), ReverseHost);
+    }
+    qsizetype ReverseRequests() { return ReverseEvents().size(); }
+
+    TFakeJshis FJshis;
+    TFakeGsi FGsi;
+    QTemporaryDir FWork;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
+        QVERIFY(FGsi.StartHttps());
+        // One file of trusted certificates for both stand-ins.
+        QByteArray certificates;
+        for (const QString& path : {FJshis.CertificateFile(), FGsi.CertificateFile()}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            certificates += file.readAll() + '\n';
+        }
+        QFile bundle(FWork.filePath(QStringLiteral("stand-ins.pem")));
+        QVERIFY(bundle.open(QIODevice::WriteOnly));
+        QCOMPARE(bundle.write(certificates), certificates.size());
+    }
+
+    void init() { QVERIFY(FJshis.SetScenario(QStringLiteral("arv"))); }
+
+    void point_data()
+    {
+        QTest::addColumn<QString>("scenario");   // of the J-SHIS stand-in
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");     // after 緯度=…,経度=…,
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("errors");     // a part of standard error; empty: none at all
+        QTest::addColumn<int>("reverseRequests");
+        QTest::addColumn<int>("jshisRequests");
+        // Short enough to keep the suite quick, long enough for a busy machine's handshakes.
+        const QStringList quick = {"--timeout", "3", "--retries", "1"};
+        QTest::newRow("Tokyo ward") << "arv" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("town in a district") << "arv" << QStringList{"35.809456", "139.096792"}
+            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("code without its leading zero") << "arv" << QStringList{"43.062083", "141.354389"}
+            << "エリア名=石狩地方中部,エリアコード=101,都道府県=北海道,市区町村=札幌市中央区,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("Sasebo, island town") << "arv" << QStringList{"33.26212", "129.12431"}
+            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("Sasebo, mainland") << "arv" << QStringList{"33.18", "129.72"}
+            << "エリア名=長崎県北部,エリアコード=730,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("Satsumasendai, Kamikoshiki") << "arv" << QStringList{"31.83", "129.87"}
+            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("Satsumasendai, Shimokoshiki") << "arv" << QStringList{"31.72", "129.75"}
+            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("Satsumasendai, mainland town sharing a character") << "arv" << QStringList{"31.82", "130.32"}
+            << "エリア名=鹿児島県薩摩,エリアコード=770,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
+        QTest::newRow("at sea, J-SHIS has no data") << "404" << QStringList{"35.5", "139.85"}
+            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0 << "" << 1 << 1;
+        QTest::newRow("outside Japan and J-SHIS's range") << "arv" << QStringList{"21.3", "-157.8"}
+            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0 << "" << 1 << 0;
+        QTest::newRow("reverse geocoder fails once, then answers") << "arv" << QStringList{"34.5", "135.5"}
+            << "エリア名=大阪府北部,エリアコード=520,都道府県=大阪府,市区町村=大阪市北区,地盤増幅率=1.29" << 0 << "" << 2 << 1;
+        QTest::newRow("J-SHIS fails once, then answers") << "503-once" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << "" << 1 << 2;
+        QTest::newRow("reverse geocoder never answers") << "arv" << quick + QStringList{"33", "131"}
+            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
+            << "sondrava-lookup point: reverse geocoder: Operation timed out" << 2 << 1;
+        QTest::newRow("J-SHIS never answers") << "silent" << quick + QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
+            << "sondrava-lookup point: J-SHIS: Operation timed out" << 1 << 2;
+        QTest::newRow("J-SHIS keeps failing") << "500" << QStringList{"--retries", "2", "35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
+            << "J-SHIS: HTTP/1.1 500" << 1 << 3;
+        QTest::newRow("J-SHIS without data for a point on land") << "404" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 0 << "" << 1 << 1;
+        QTest::newRow("answer without the factor") << "no-element" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
+            << "J-SHIS: the answer holds no ground amplification factor" << 1 << 1;
+        QTest::newRow("municipal code not in the table") << "arv" << QStringList{"36", "138"}
+            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
+            << "reverse geocoder: municipal code 99999 is not in the table" << 1 << 1;
+        QTest::newRow("reverse geocoder answer not JSON") << "arv" << QStringList{"34.6", "135.6"}
+            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
+            << "reverse geocoder: unexpected answer of the reverse geocoder" << 1 << 1;
+    }
+    void point()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QFETCH(QString, errors);
+        QFETCH(int, reverseRequests);
+        QFETCH(int, jshisRequests);
+        QVERIFY(FJshis.SetScenario(scenario));
+        const qsizetype reverseBefore = ReverseRequests();
+        const TRun run = Lookup(QStringList{QStringLiteral("point")} + arguments);
+        const QString latitude = arguments[arguments.size() - 2];
+        const QString longitude = arguments.last();
+        QCOMPARE(run.Output, QStringLiteral("緯度=%1,経度=%2,%3\n").arg(latitude, longitude, output));
+        QCOMPARE(run.ExitCode, exitCode);
+        if (errors.isEmpty())
+            QCOMPARE(run.Errors, QString());
+        else
+            QVERIFY2(run.Errors.contains(errors), qPrintable(run.Errors));
+        QCOMPARE(ReverseRequests() - reverseBefore, reverseRequests);
+        QCOMPARE(FJshis.Requests().size(), jshisRequests);
+    }
+
+    void pointRefusesAFactorThatWouldForgeAField()
+    {
+        QVERIFY(FJshis.SetArv(QStringLiteral("1.29,エリアコード=999")));
+        const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
+        QCOMPARE(run.Output, QStringLiteral("緯度=35.681236,経度=139.767125,エリア名=東京都２３区,エリアコード=350,"
+                                            "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
+        QCOMPARE(run.ExitCode, 1);
+        QVERIFY2(run.Errors.contains(QStringLiteral("J-SHIS: the jshis:ARV text holds \",\"")), qPrintable(run.Errors));
+        QCOMPARE(FJshis.Requests().size(), 1);  // refused, not tried again
+    }
+
+    void pointFormats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("tsv") << "tsv"
+            << "ラベル\t緯度\t経度\tエリア名\tエリアコード\t都道府県\t市区町村\t地盤増幅率\tエラー\n"
+               "\t43.062083\t141.354389\t石狩地方中部\t101\t北海道\t札幌市中央区\t1.29\t\n";
+        QTest::newRow("json") << "json"
+            << "{\"\\u30e9\\u30d9\\u30eb\":\"\",\"\\u7def\\u5ea6\":\"43.062083\",\"\\u7d4c\\u5ea6\":\"141.354389\","
+               "\"\\u30a8\\u30ea\\u30a2\\u540d\":\"\\u77f3\\u72e9\\u5730\\u65b9\\u4e2d\\u90e8\","
+               "\"\\u30a8\\u30ea\\u30a2\\u30b3\\u30fc\\u30c9\":\"101\",\"\\u90fd\\u9053\\u5e9c\\u770c\":\"\\u5317\\u6d77\\u9053\","
+               "\"\\u5e02\\u533a\\u753a\\u6751\":\"\\u672d\\u5e4c\\u5e02\\u4e2d\\u592e\\u533a\","
+               "\"\\u5730\\u76e4\\u5897\\u5e45\\u7387\":\"1.29\",\"\\u30a8\\u30e9\\u30fc\":\"\"}\n";
+    }
+    void pointFormats()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, output);
+        const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("--format"), format,
+                                 QStringLiteral("43.062083"), QStringLiteral("141.354389")});
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, output);
+    }
+
+    void pointsFromAFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("csv") << "csv"
+            << "ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n"
+               "\"Head office, Tokyo \"\"A\"\"\",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,\n"
+               "\"奥多摩 \"\"annex\"\"\",35.809456,139.096792,東京都多摩西部,352,東京都,西多摩郡奥多摩町,1.29,\n"
+               ",,,,,,,,line 5: latitude 'north' is not a number\n"
+               "\"sea, east\",35.5,139.85,,,,,1.29,\n"
+               "q,,,,,,,,line 7: latitude 91 is out of range (-90 to 90)\n"
+               ",,,,,,,,line 8: latitude 'NaN' is not a number\n"
+               ",,,,,,,,\"line 9: expected LAT,LON or LAT,LON,LABEL\"\n"
+               ",,,,,,,,line 10: text after a closing quote\n"
+               ",33.26212,129.12431,長崎県五島,737,長崎県,佐世保市,1.29,\n";
+        QTest::newRow("json lines") << "json"
+            << "{\"\\u30e9\\u30d9\\u30eb\":\"Head office, Tokyo \\\"A\\\"\",\"\\u7def\\u5ea6\":\"35.681236\"";
+    }
+    void pointsFromAFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, output);
+        const QString path = WriteInput(
+            "lat,lon,label\r\n"
+            "35.681236,139.767125,\"Head office, Tokyo \"\"A\"\"\"\r\n"
+            "\r\n"
+            "35.809456\t139.096792\t奥多摩 \"annex\"\r\n"
+            "north,139\r\n"
+            " 35.5 , 139.85 ,sea, east\r\n"
+            "91,139,q\r\n"
+            "NaN,139\r\n"
+            "35\r\n"
+            "\"35\"x,139\r\n"
+            "   \r\n"
+            "33.26212,129.12431\r\n");
+        QVERIFY(!path.isEmpty());
+        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format, path});
+        QCOMPARE(run.Errors, QString());  // no progress line: standard error is no terminal
+        QCOMPARE(run.ExitCode, 1);
+        if (format == u"csv") {
+            QCOMPARE(run.Output, output);
+            return;
+        }
+        const QStringList lines = run.Output.split(u'\n');
+        QCOMPARE(lines.size(), 10);  // nine objects and the end of the last line
+        QVERIFY2(lines[0].startsWith(output), qPrintable(lines[0]));
+        QVERIFY(lines[2].endsWith(u"\"line 5: latitude 'north' is not a number\"}"));
+        QCOMPARE(lines.last(), QString());
+    }
+
+    void pointsHeaderAndBadLines_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output");  // after the header line
+        const QString notANumber = QStringLiteral(",,,,,,,,line 2: latitude 'north' is not a number\n");
+        QTest::newRow("Japanese header") << QByteArray("緯度,経度,名前\nnorth,1\n") << notANumber;
+        QTest::newRow("tab-separated header") << QByteArray("Latitude\tLongitude\nnorth,1\n") << notANumber;
+        QTest::newRow("spreadsheet's byte order mark before the header")
+            << QByteArray("\xef\xbb\xbflat,lon\r\nnorth,1\r\n") << notANumber;
+        QTest::newRow("quoted header") << QByteArray("\"lat\",\"lng\"\r\nnorth,1\r\n") << notANumber;
+        QTest::newRow("only the first line can be one") << QByteArray("north,1\nlat,lon\n")
+            << ",,,,,,,,line 1: latitude 'north' is not a number\n"
+               ",,,,,,,,line 2: latitude 'lat' is not a number\n";
+        QTest::newRow("no header names") << QByteArray("x;y\n")
+            << ",,,,,,,,\"line 1: expected LAT,LON or LAT,LON,LABEL\"\n";
+        QTest::newRow("empty latitude") << QByteArray(",139\n") << ",,,,,,,,line 1: latitude '' is not a number\n";
+        QTest::newRow("empty longitude") << QByteArray("35,,x\n") << "x,,,,,,,,line 1: longitude '' is not a number\n";
+        QTest::newRow("beyond double") << QByteArray("1e400,139\n") << ",,,,,,,,line 1: latitude '1e400' is not a number\n";
+        QTest::newRow("infinity") << QByteArray("35,inf\n") << ",,,,,,,,line 1: longitude 'inf' is not a number\n";
+        QTest::newRow("longitude out of range") << QByteArray("35,180.5\n")
+            << ",,,,,,,,line 1: longitude 180.5 is out of range (-180 to 180)\n";
+        QTest::newRow("quote not closed") << QByteArray("35,139,\"Tokyo\n") << ",,,,,,,,line 1: a quote is not closed\n";
+        QTest::newRow("text after the quoted label") << QByteArray("35,139,\"a\",b\n")
+            << ",,,,,,,,line 1: text after the quoted label\n";
+        QTest::newRow("invalid UTF-8 in a label") << QByteArray("91,0,\xff\xfe\n")
+            << "\xef\xbf\xbd\xef\xbf\xbd,,,,,,,,line 1: latitude 91 is out of range (-90 to 90)\n";
+        QTest::newRow("line over the length limit") << QByteArray(70000, '1') + "\n"
+            << ",,,,,,,,line 1: longer than 65536 bytes\n";
+        QTest::newRow("nothing but blank lines") << QByteArray("\n \r\n\t\n") << "";
+    }
+    void pointsHeaderAndBadLines()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        const TRun run = Lookup({QStringLiteral("points")}, input);
+        QCOMPARE(run.Output, QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n") + output);
+        QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
+        QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
+    void pointsReadsStandardInputWithoutAHeader()
+    {
+        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), QStringLiteral("tsv")},
+                                "35.681236,139.767125\n33.18\t129.72\tSasebo\n");
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output,
+                 QStringLiteral("ラベル\t緯度\t経度\tエリア名\tエリアコード\t都道府県\t市区町村\t地盤増幅率\tエラー\n"
+                                "\t35.681236\t139.767125\t東京都２３区\t350\t東京都\t千代田区\t1.29\t\n"
+                                "Sasebo\t33.18\t129.72\t長崎県北部\t730\t長崎県\t佐世保市\t1.29\t\n"));
+    }
+
+    void pointsAsksEachServiceAtMostOnceASecondSideBySide()
+    {
+        const qsizetype reverseBefore = ReverseRequests();
+        const TRun run = Lookup({QStringLiteral("points")},
+                                "35.681236,139.767125\n35.809456,139.096792\n33.18,129.72\n31.82,130.32\n");
+        QCOMPARE(run.ExitCode, 0);
+        const QList<double> jshis = JshisTimes(FJshis.Requests());
+        const QList<double> reverse = GsiTimes(ReverseEvents().mid(reverseBefore));
+        QCOMPARE(jshis.size(), 4);
+        QCOMPARE(reverse.size(), 4);
+        for (const QList<double>& times : {jshis, reverse}) {
+            for (qsizetype i = 1; i < times.size(); ++i)
+                QVERIFY2(times[i] - times[i - 1] >= 1.0, qPrintable(QString::number(times[i] - times[i - 1])));
+        }
+        // Side by side: the two services are asked about each point at about the same time,
+        // not one after the other.
+        for (qsizetype i = 0; i < 4; ++i)
+            QVERIFY2(qAbs(jshis[i] - reverse[i]) < 0.9, qPrintable(QString::number(jshis[i] - reverse[i])));
+    }
+
+    void progressOnATerminal()
+    {
+        // util-linux's script gives the tool a terminal for its standard streams.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("no script command to provide a terminal");
+        const QString path = WriteInput("35.681236,139.767125\n33.18,129.72\n");
+        QVERIFY(!path.isEmpty());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(script, {QStringLiteral("-qec"),
+                               QStringLiteral("'%1' points '%2'").arg(QStringLiteral(SONDRAVA_LOOKUP), path),
+                               QStringLiteral("/dev/null")});
+        QVERIFY(process.waitForFinished(60000));
+        const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r1/2 points, [0-9.]+/s, 0:0[0-9] left"))),
+                 qPrintable(terminal));
+        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r2/2 points, [0-9.]+/s, 0:00 left"))),
+                 qPrintable(terminal));
+        // Each answer starts on a cleared line, and the last progress is taken away.
+        QVERIFY(terminal.contains(QStringLiteral("\r\x1b[K,33.18,129.72,長崎県北部,730")));
+        QVERIFY(terminal.endsWith(QStringLiteral("\r\x1b[K")));
+    }
+
+    void interruptingKeepsEveryFinishedLine()
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points")});
+        process.write("35.681236,139.767125,a\n35.809456,139.096792,b\n33.18,129.72,c\n31.82,130.32,d\n"
+                      "33.26212,129.12431,e\n");
+        process.closeWriteChannel();
+        QByteArray output;
+        while (output.count('\n') < 3 && process.waitForReadyRead(15000))
+            output += process.readAllStandardOutput();
+        QCOMPARE(output.count('\n'), 3);  // the header and two answers
+        process.terminate();
+        QVERIFY(process.waitForFinished(15000));
+        output += process.readAllStandardOutput();
+        QVERIFY(output.endsWith('\n'));
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        QVERIFY2(lines.size() >= 3 && lines.size() < 6, output.constData());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            QCOMPARE(lines[i].left(2), QByteArray(1, "abcde"[i - 1]) + ',');
+    }
+
+    void pointsEndOnAFailedWrite()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full to write to");
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points")});
+        process.write("35.681236,139.767125\n33.18,129.72\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("cannot write standard output")), qPrintable(errors));
+        // The header could not be written: no service is asked about a point whose answer
+        // has nowhere to go.
+        QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
+    void badCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");  // a part of standard error
+        QTest::newRow("point without longitude") << QStringList{"point", "35"} << "usage:";
+        QTest::newRow("point latitude not a number") << QStringList{"point", "north", "135"}
+            << "sondrava-lookup point: latitude 'north' is not a number";
+        QTest::newRow("point latitude out of range") << QStringList{"point", "-90.5", "135"}
+            << "sondrava-lookup point: latitude -90.5 is out of range (-90 to 90)";
+        QTest::newRow("point unknown format") << QStringList{"point", "--format", "xml", "35", "135"} << "usage:";
+        QTest::newRow("points negative retries") << QStringList{"points", "--retries", "-1"} << "usage:";
+        QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "usage:";
+        QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "usage:";
+        QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "usage:";
+        QTest::newRow("points missing file") << QStringList{"points", "no-such-file.csv"}
+            << "sondrava-lookup points: cannot open no-such-file.csv";
+    }
+    void badCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const qsizetype reverseBefore = ReverseRequests();
+        const TRun run = Lookup(arguments);
+        QCOMPARE(run.ExitCode, 2);
+        QCOMPARE(run.Output, QString());
+        QVERIFY2(run.Errors.contains(message), qPrintable(run.Errors));
+        QCOMPARE(FJshis.Requests().size(), 0);
+        QCOMPARE(ReverseRequests(), reverseBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPointCommands)
+#include "tst_PointCommands.moc"
