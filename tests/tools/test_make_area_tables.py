@@ -384,7 +384,9 @@ FAILING_DATA = [
 ]
 
 
-class BuildTest(unittest.TestCase):
+class FixtureFoldersTest(unittest.TestCase):
+    """A fresh data folder for a fixture and an empty output folder per test."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.data = os.path.join(self.tmp.name, "data")
@@ -394,6 +396,9 @@ class BuildTest(unittest.TestCase):
 
     def tearDown(self):
         self.tmp.cleanup()
+
+
+class BuildTest(FixtureFoldersTest):
 
     def test_fixture_rows_of_every_kind(self):
         write_fixture(self.data)

@@ -7,13 +7,12 @@ Run from the repository root:
 
 import csv
 import os
-import tempfile
 import unittest
 from unittest import mock
 
 from tests.tools.test_make_area_tables import (
-    BOM, JMA_CSV, JMA_FIXTURE, MUNI_FIXTURE, RESOURCES, parse_muni_names, read_bytes, run_tool, tool,
-    write_fixture)
+    BOM, JMA_CSV, JMA_FIXTURE, MUNI_FIXTURE, RESOURCES, FixtureFoldersTest, parse_muni_names, read_bytes,
+    run_tool, tool, write_fixture)
 
 
 def table_rows(data):
@@ -64,16 +63,7 @@ FIXTURE_ROWS = [
 ]
 
 
-class GeneratedFromFixtureTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.data = os.path.join(self.tmp.name, "data")
-        self.out = os.path.join(self.tmp.name, "out")
-        os.makedirs(self.data)
-        os.makedirs(self.out)
-
-    def tearDown(self):
-        self.tmp.cleanup()
+class GeneratedFromFixtureTest(FixtureFoldersTest):
 
     def test_rows_of_every_kind(self):
         write_fixture(self.data)
