@@ -1,13 +1,12 @@
 #include "SG.ScriptGate.WebEngine.h"
 
 #include "CommaText.h"
+#include "JavaScriptLiteral.h"
 #include "PlatformServices.h"
 #include "ScriptGatePage.h"
 #include "ScriptGateScheme.h"
 
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWebEngineProfile>
@@ -17,16 +16,13 @@
 
 namespace {
 
-QString JsonArrayText(const QStringList& iItems)
+QString JavaScriptArrayLiteral(const QStringList& iItems)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(iItems)).toJson(QJsonDocument::Compact));
-}
-
-// A JavaScript string literal holding iText exactly.
-QString JsonStringText(const QString& iText)
-{
-    const QString array = JsonArrayText({iText});
-    return array.mid(1, array.size() - 2);
+    QStringList literals;
+    literals.reserve(iItems.size());
+    for (const QString& item : iItems)
+        literals << JavaScriptStringLiteral(item);
+    return u'[' + literals.join(u',') + u']';
 }
 
 // The page looks the name up as a global function and calls it with the arguments as
@@ -41,8 +37,9 @@ QString PageScript(const QString& iScript, bool iWantResult)
                "try{(0,eval)(%3);return{ran:true};}catch(e){return{error:String(e)};}}"
                "var v;try{v=f.apply(window,a);}catch(e){return{failed:true};}"
                "try{return{value:v==null?'':String(v)};}catch(e){return{value:''};}})()")
-        .arg(JsonStringText(call.Name), iWantResult ? JsonArrayText(call.Arguments) : QStringLiteral("null"),
-             JsonStringText(iScript));
+        .arg(JavaScriptStringLiteral(call.Name),
+             iWantResult ? JavaScriptArrayLiteral(call.Arguments) : QStringLiteral("null"),
+             JavaScriptStringLiteral(iScript));
 }
 
 // Runs the script and waits for its answer; throws when none comes in time. Gives nothing

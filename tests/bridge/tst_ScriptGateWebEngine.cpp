@@ -53,6 +53,9 @@ private Q_SLOTS:
         QTest::newRow("single quotes stay") << "echo('x y')" << true << QStringList{"'x|y'"} << "";
         QTest::newRow("quotes and backslashes reach the page")
             << "echo(\"a\"\"b\\\\c\")" << true << QStringList{"a\"b\\\\c"} << "";
+        QTest::newRow("line separators and markup reach the page")
+            << QStringLiteral("echo(a\u2028b\u2029</script>)") << true
+            << QStringList{QStringLiteral("a\u2028b\u2029</script>")} << "";
         QTest::newRow("non-ASCII") << QStringLiteral("echo(東京)") << true << QStringList{QStringLiteral("東京")} << "";
         QTest::newRow("no argument") << "count()" << true << QStringList{"0"} << "";
         QTest::newRow("empty items") << "count(,)" << true << QStringList{"2"} << "";
