@@ -1,12 +1,14 @@
 #include "ScriptGatePage.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 
 namespace {
 
 bool IsHexDigit(QChar c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    return HexDigitValue(c) >= 0;
 }
 
 bool IsLowerCaseHexLetter(QChar c)

@@ -1,7 +1,9 @@
 #include "AreaCode.h"
 
+#include "BlankText.h"
 #include "ErrorLog.h"
 #include "Exception.h"
+#include "Utf8Lines.h"
 
 #include <QFile>
 #include <QStringList>
@@ -11,23 +13,6 @@
 #include <utility>
 
 namespace {
-
-bool IsBlankChar(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-// Drops the characters up to U+0020 at both ends; other blanks such as U+3000 stay.
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlankChar(text[begin]))
-        ++begin;
-    while (end > begin && IsBlankChar(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 // The four prefectures whose names do not end in "県".
 constexpr QStringView UncutPrefectures[] = {u"東京都", u"北海道", u"京都府", u"大阪府"};
@@ -55,34 +40,17 @@ QString ResourceText(const QString& resource)
     return QString::fromUtf8(bytes);  // drops a leading byte order mark
 }
 
-// The lines of a text ended by CR LF, LF or CR; the line end after the last line is optional.
-QList<QStringView> TextLines(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
-}
-
 enum class TrimLines { No, Yes };
 
-// The first two fields of each line of a table resource. Trimmed tables drop the characters
-// up to U+0020 at both ends of a line and skip lines left empty; the others skip empty lines only.
-QList<std::pair<QString, QString>> TableFields(const QString& resource, TrimLines trim)
+// The rows of a table resource, made of the first two fields of each line. Trimmed tables
+// drop the characters up to U+0020 at both ends of a line and skip lines left empty; the
+// others skip empty lines only.
+template <typename Row>
+QList<Row> TableRows(const QString& resource, TrimLines trim)
 {
     const QString text = ResourceText(resource);
     const QList<QStringView> lines = TextLines(text);
-    QList<std::pair<QString, QString>> rows;
+    QList<Row> rows;
     rows.reserve(lines.size());
     for (QStringView rest : lines) {
         if (trim == TrimLines::Yes)
@@ -133,35 +101,17 @@ qint32 MatchLength(QStringView a, QStringView b)
     return qint32(length);
 }
 
-bool IsBlankText(QStringView text)
-{
-    return TrimBlanks(text).isEmpty();
-}
-
 TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource,
                      const QString& areaFormResource)
 {
-    // A table that fails to load leaves the rows read so far; the program runs on
+    // A table that fails to load leaves the tables loaded before it; the program runs on
     // without areas rather than not at all.
-    try {
-        auto cities = TableFields(areaNameResource, TrimLines::Yes);
-        FCityList.reserve(cities.size());
-        for (auto& [city, code] : cities)
-            FCityList.append({std::move(city), std::move(code)});
-        for (auto& [name, code] : TableFields(areaCodeResource, TrimLines::No))
-            FCodeList.append({std::move(name), std::move(code)});
-        auto forms = TableFields(areaFormResource, TrimLines::Yes);
-        FFormList.reserve(forms.size());
-        for (auto& [form, city] : forms)
-            FFormList.append({std::move(form), std::move(city)});
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
-    }
-    try {
-        BuildKeys();
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TAreaCode.Create"), MessageOf(error));
-    }
+    RunGuarded(QStringLiteral("TAreaCode.Create"), [&] {
+        FCityList = TableRows<TCityRec>(areaNameResource, TrimLines::Yes);
+        FCodeList = TableRows<TAreaCodeRec>(areaCodeResource, TrimLines::No);
+        FFormList = TableRows<TAreaFormRec>(areaFormResource, TrimLines::Yes);
+    });
+    RunGuarded(QStringLiteral("TAreaCode.Create"), [this] { BuildKeys(); });
 }
 
 void TAreaCode::BuildKeys()
@@ -207,11 +157,7 @@ void TAreaCode::BuildKeys()
 
 void TAreaCode::setAddress(const QString& address)
 {
-    try {
-        Resolve(address);
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TAreaCode.setAddress"), MessageOf(error));
-    }
+    RunGuarded(QStringLiteral("TAreaCode.setAddress"), [&] { Resolve(address); });
 }
 
 void TAreaCode::Resolve(const QString& address)

@@ -32,9 +32,6 @@ QStringView TakeCsvField(QStringView& line);
 // The number of leading UTF-16 code units the two texts have in common, compared exactly.
 qint32 MatchLength(QStringView a, QStringView b);
 
-// Whether a text holds nothing but characters up to U+0020 (U+3000 and the like count as text).
-bool IsBlankText(QStringView text);
-
 // Resolves an address text to its early-warning area, prefecture and municipality from the
 // three tables the program carries as resources. An address determines a municipality only by
 // beginning with a whole row City or a whole accepted form of it; the longest such beginning

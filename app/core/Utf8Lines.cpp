@@ -4,6 +4,24 @@
 
 #include <QStringDecoder>
 
+QList<QStringView> TextLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
+}
+
 QString DecodeUtf8Lines(const QByteArray& bytes)
 {
     // Stateless: a sequence cut off at the end is an error, not something to wait for.
@@ -12,22 +30,10 @@ QString DecodeUtf8Lines(const QByteArray& bytes)
     if (decoder.hasError())
         throw TException(QStringLiteral("text is not valid UTF-8"));
 
-    const QStringView view(text);
     QString lines;
     lines.reserve(text.size() + text.size() / 16 + 2);
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        const QChar c = view[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines += view.sliced(lineStart, i - lineStart);
-        lines += u"\r\n";
-        if (c == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
-            ++i;
-        lineStart = i + 1;
-    }
-    if (lineStart < view.size()) {
-        lines += view.sliced(lineStart);
+    for (const QStringView line : TextLines(text)) {
+        lines += line;
         lines += u"\r\n";
     }
     return lines;

@@ -1,4 +1,5 @@
 #include "AreaCode.h"
+#include "BlankText.h"
 #include "Console.h"
 #include "Subcommands.h"
 

@@ -11,8 +11,8 @@ QChar SeparatorOf(QStringView line)
     return line.contains(u'\t') ? u'\t' : u',';
 }
 
-// Drops blanks (U+0020) at both ends; a tab is a separator, not a blank.
-QStringView TrimBlanks(QStringView text)
+// Drops spaces (U+0020) at both ends: unlike the tables' blanks, a tab is a separator here.
+QStringView TrimSpaces(QStringView text)
 {
     while (text.startsWith(u' '))
         text = text.sliced(1);
@@ -29,13 +29,13 @@ public:
     bool AtEnd() const { return FAtEnd; }
 
     // The rest of the line after the fields taken so far, as it stands.
-    QStringView Rest() const { return TrimBlanks(FRest); }
+    QStringView Rest() const { return TrimSpaces(FRest); }
 
     // The next field up to the separator. A field that begins with a quote runs to its
     // closing quote, "" standing for one quote, and only blanks may follow it.
     std::optional<QString> Take(QString& error)
     {
-        const QStringView rest = TrimBlanks(FRest);
+        const QStringView rest = TrimSpaces(FRest);
         if (!rest.startsWith(u'"'))
             return Cut(rest, rest.indexOf(FSeparator)).toString();
         QString field;
@@ -69,7 +69,7 @@ private:
     {
         FAtEnd = end < 0;
         FRest = FAtEnd ? QStringView() : text.sliced(end + 1);
-        return TrimBlanks(FAtEnd ? text : text.first(end));
+        return TrimSpaces(FAtEnd ? text : text.first(end));
     }
 
     QStringView FRest;
