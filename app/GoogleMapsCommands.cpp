@@ -1,11 +1,11 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "JavaScriptLiteral.h"
-#include "NumberText.h"
-#include "SG.ScriptGate.h"
-#include "SplitFirst.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "core/JavaScriptLiteral.h"
+#include "core/NumberText.h"
+#include "bridge/SG.ScriptGate.h"
+#include "core/SplitFirst.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "MeshInfoRequest.h"
-#include "PointInformation.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "core/MeshInfoRequest.h"
+#include "core/PointInformation.h"
 
 #include <QClipboard>
 #include <QEvent>

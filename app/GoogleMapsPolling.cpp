@@ -1,10 +1,10 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "SG.ScriptGate.h"
-#include "SplitFirst.h"
-#include "TimerEx.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "bridge/SG.ScriptGate.h"
+#include "core/SplitFirst.h"
+#include "core/TimerEx.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "AreaCode.h"
-#include "MapPageScheme.h"
-#include "PointGrid.h"
-#include "SG.ScriptGate.h"
-#include "ScriptGateScheme.h"
-#include "ScriptGatePage.h"
-#include "TimerEx.h"
-#include "WindowProcess.h"
+#include "core/AppState.h"
+#include "core/AreaCode.h"
+#include "app/MapPageScheme.h"
+#include "core/PointGrid.h"
+#include "bridge/SG.ScriptGate.h"
+#include "bridge/webengine/ScriptGateScheme.h"
+#include "bridge/webengine/ScriptGatePage.h"
+#include "core/TimerEx.h"
+#include "app/WindowProcess.h"
 
 #include <QCloseEvent>
 #include <QDir>

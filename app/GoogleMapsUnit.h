@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PointGrid.h"
-#include "ScriptMethodTable.h"
+#include "core/PointGrid.h"
+#include "bridge/ScriptMethodTable.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "MapPageScheme.h"
+#include "app/MapPageScheme.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "SondravaApplication.h"
+#include "app/SondravaApplication.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QMessageBox>
 

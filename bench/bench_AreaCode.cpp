@@ -1,4 +1,4 @@
-#include "AreaCode.h"
+#include "core/AreaCode.h"
 #include "MunicipalityAddresses.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "InboundCallText.h"
+#include "bridge/InboundCallText.h"
 
-#include "AsciiText.h"
-#include "BlankText.h"
+#include "core/AsciiText.h"
+#include "core/BlankText.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "InboundCalls.h"
+#include "bridge/InboundCalls.h"
 
-#include "InboundCallText.h"
-#include "ScriptMethodTable.h"
+#include "bridge/InboundCallText.h"
+#include "bridge/ScriptMethodTable.h"
 
 #include <QScopeGuard>
 

@@ -1,9 +1,9 @@
-#include "SG.ScriptGate.h"
+#include "bridge/SG.ScriptGate.h"
 
-#include "AsciiText.h"
-#include "PlatformServices.h"
-#include "SG.ScriptGateLog.h"
-#include "ScriptMethodTable.h"
+#include "core/AsciiText.h"
+#include "bridge/PlatformServices.h"
+#include "bridge/SG.ScriptGateLog.h"
+#include "bridge/ScriptMethodTable.h"
 
 #include <QMetaObject>
 

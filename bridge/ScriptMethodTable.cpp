@@ -1,6 +1,6 @@
-#include "ScriptMethodTable.h"
+#include "bridge/ScriptMethodTable.h"
 
-#include "AsciiText.h"
+#include "core/AsciiText.h"
 
 const TScriptMethod* TScriptMethodTable::Find(const QString& iName) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptValue.h"
+#include "bridge/ScriptValue.h"
 
 #include <QString>
 

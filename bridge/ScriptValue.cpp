@@ -1,7 +1,7 @@
-#include "ScriptValue.h"
+#include "bridge/ScriptValue.h"
 
-#include "AsciiText.h"
-#include "NumberText.h"
+#include "core/AsciiText.h"
+#include "core/NumberText.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NumberText.h"
-#include "ScriptMethodTable.h"
+#include "core/NumberText.h"
+#include "bridge/ScriptMethodTable.h"
 
 #include <QObject>
 #include <QStringList>

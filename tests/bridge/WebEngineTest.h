@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PageScript.h"
-#include "SG.ScriptGate.WebEngine.h"
-#include "ScriptGatePage.h"
+#include "bridge/webengine/SG.ScriptGate.WebEngine.h"
+#include "bridge/webengine/ScriptGatePage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "CommaLocale.h"
-#include "InboundCallText.h"
-#include "NumberText.h"
-#include "ScriptMethodTable.h"
-#include "ScriptValue.h"
+#include "bridge/InboundCallText.h"
+#include "core/NumberText.h"
+#include "bridge/ScriptMethodTable.h"
+#include "bridge/ScriptValue.h"
 
 #include <QTest>
 

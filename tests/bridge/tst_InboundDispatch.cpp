@@ -1,6 +1,6 @@
 #include "CommaLocale.h"
-#include "NumberText.h"
-#include "SG.ScriptGate.h"
+#include "core/NumberText.h"
+#include "bridge/SG.ScriptGate.h"
 #include "TestReceiver.h"
 
 #include <QRegularExpression>

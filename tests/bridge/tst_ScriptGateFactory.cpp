@@ -1,5 +1,5 @@
-#include "PlatformServices.h"
-#include "SG.ScriptGate.h"
+#include "bridge/PlatformServices.h"
+#include "bridge/SG.ScriptGate.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "EnvironmentProxy.h"
-#include "Exception.h"
+#include "core/EnvironmentProxy.h"
+#include "core/Exception.h"
 
 #include <QTest>
 

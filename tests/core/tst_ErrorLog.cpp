@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "ErrorLog.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
 
-#include "LogMessageText.h"
+#include "core/LogMessageText.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "JavaScriptLiteral.h"
+#include "core/JavaScriptLiteral.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "PointGrid.h"
+#include "core/PointGrid.h"
 
 #include <QTest>
 

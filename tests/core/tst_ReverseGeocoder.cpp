@@ -1,6 +1,6 @@
-#include "Exception.h"
-#include "MunicipalityAreas.h"
-#include "ReverseGeocoder.h"
+#include "core/Exception.h"
+#include "core/MunicipalityAreas.h"
+#include "core/ReverseGeocoder.h"
 
 #include <QTest>
 

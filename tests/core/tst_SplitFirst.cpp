@@ -1,4 +1,4 @@
-#include "SplitFirst.h"
+#include "core/SplitFirst.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "AsciiText.h"
-#include "BlankText.h"
+#include "core/AsciiText.h"
+#include "core/BlankText.h"
 
 #include <QTest>
 

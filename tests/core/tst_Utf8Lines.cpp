@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "Utf8Lines.h"
+#include "core/Exception.h"
+#include "core/Utf8Lines.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "CommaText.h"
+#include "bridge/CommaText.h"
 #include "FuzzText.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "RecordingPage.h"
 
-#include "JavaScriptLiteral.h"
+#include "core/JavaScriptLiteral.h"
 #include "PageScript.h"
 
 #include <QDebug>

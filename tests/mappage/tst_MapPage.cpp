@@ -1,9 +1,9 @@
 #include "FakeGsi.h"
 #include "GsiRedirect.h"
-#include "MapPageScheme.h"
+#include "app/MapPageScheme.h"
 #include "RecordingPage.h"
-#include "ScriptGateScheme.h"
-#include "WebEngineEnvironment.h"
+#include "bridge/webengine/ScriptGateScheme.h"
+#include "app/WebEngineEnvironment.h"
 
 #include <QApplication>
 #include <QRegularExpression>

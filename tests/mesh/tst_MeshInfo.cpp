@@ -1,9 +1,9 @@
-#include "AppState.h"
+#include "core/AppState.h"
 #include "CommaLocale.h"
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
-#include "MeshInfo.h"
-#include "NumberText.h"
+#include "core/MeshInfo.h"
+#include "core/NumberText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "AppState.h"
+#include "core/AppState.h"
 #include "FakeJshis.h"
-#include "MeshInfoRequest.h"
+#include "core/MeshInfoRequest.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "AppState.h"
+#include "core/AppState.h"
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
-#include "MeshInfo.h"
+#include "core/MeshInfo.h"
 
 #include <QJsonObject>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "MunicipalityAddresses.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "AppState.h"
-#include "AreaCode.h"
-#include "Exception.h"
+#include "core/AppState.h"
+#include "core/AreaCode.h"
+#include "core/Exception.h"
 #include "MunicipalityAddresses.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "AppState.h"
+#include "core/AppState.h"
 #include "CommaLocale.h"
 #include "FakeJshis.h"
-#include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
 #include "PageScript.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 #include "WindowTesting.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "AppState.h"
-#include "GoogleMapsUnit.h"
-#include "JavaScriptLiteral.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "core/AppState.h"
+#include "app/GoogleMapsUnit.h"
+#include "core/JavaScriptLiteral.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 #include "PageScript.h"
 #include "WindowTesting.h"
 

@@ -1,9 +1,9 @@
-#include "AppState.h"
+#include "core/AppState.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
-#include "GoogleMapsUnit.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 #include "WindowTesting.h"
 
 #include <QClipboard>
