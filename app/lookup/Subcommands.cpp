@@ -44,8 +44,8 @@ const TSubcommand* FindSubcommand(QStringView name)
 QString HelpText()
 {
     QString text = QStringLiteral(
-        "usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
-        "       sondrava-lookup --help | --version\n"
+        "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+        "   or: sondrava-lookup --help | --version\n"
         "Answers what the Sondrava window shows for an address or a point, without a window.\n"
         "\n"
         "Subcommands:\n");

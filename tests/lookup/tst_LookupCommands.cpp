@@ -200,8 +200,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errors"); // a pattern of standard error
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("logged");
-        const QString help = QStringLiteral("^usage: sondrava-lookup SUBCOMMAND.*\nExit status:\n  0 .*\n  1 .*\n  2 [^\n]*\n");
-        const QString usage = QStringLiteral("^usage: sondrava-lookup SUBCOMMAND");
+        const QString help = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND.*\nExit status:\n  0 .*\n  1 .*\n  2 [^\n]*\n");
+        const QString usage = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND");
         const QString infoLine = QStringLiteral("^緯度=35,経度=135,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=%1\n$");
         const QStringList info{"info", "--address", "東京都新宿区", "--lat", "35", "--lon", "135"};
         QTest::newRow("--help") << "arv" << QStringList{"--help"} << help << "^$" << 0 << false;
@@ -263,15 +263,15 @@ private Q_SLOTS:
             << QStringList{"mesh", "north", "135"} << "'north' は Single 型の値として有効な浮動小数点値ではありません";
         QTest::newRow("mesh longitude beyond single")
             << QStringList{"mesh", "35", "1e39"} << "'1e39' は Single 型の値として有効な浮動小数点値ではありません";
-        QTest::newRow("mesh one argument") << QStringList{"mesh", "35"} << "usage:";
+        QTest::newRow("mesh one argument") << QStringList{"mesh", "35"} << "Usage:";
         QTest::newRow("info with a tab before the number")
             << QStringList{"info", "--address", "東京都新宿区", "--lat", "\t35", "--lon", "135"}
             << "'\t35' は Single 型の値として有効な浮動小数点値ではありません";
-        QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "usage:";
+        QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "Usage:";
         QTest::newRow("info option twice")
-            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "usage:";
+            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "Usage:";
         QTest::newRow("info unknown option")
-            << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "usage:";
+            << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "Usage:";
     }
     void badCommandLines()
     {
