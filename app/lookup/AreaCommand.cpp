@@ -25,7 +25,7 @@ int RunArea(const QStringList& addresses)
     if (!addresses.isEmpty()) {
         for (const QString& address : addresses)
             WriteOutputLine(AnswerLine(resolver, address));
-        return 0;
+        return SuccessExitCode;
     }
     QString address;
     qint64 lineNumber = 0;
@@ -41,5 +41,5 @@ int RunArea(const QStringList& addresses)
                            .arg(MaxInputLineSize));
         WriteOutputLine(NoArea);
     }
-    return 0;
+    return SuccessExitCode;
 }
