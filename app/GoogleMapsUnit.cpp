@@ -7,6 +7,7 @@
 #include "bridge/SG.ScriptGate.h"
 #include "bridge/webengine/ScriptGateScheme.h"
 #include "bridge/webengine/ScriptGatePage.h"
+#include "app/SondravaApplication.h"
 #include "core/TimerEx.h"
 #include "app/WindowProcess.h"
 
@@ -123,7 +124,7 @@ void TGoogleMapsForm::BuildControls()
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     // The bridge sees the page's navigations through this page class.
-    WebBrowser1->setPage(new TScriptGatePage(WebBrowser1->page()->profile(), WebBrowser1));
+    WebBrowser1->setPage(new TScriptGatePage(TSondravaApplication::MapBrowserProfile(), WebBrowser1));
     WebBrowser1->setGeometry(0, 32, 400, 268);
 }
 

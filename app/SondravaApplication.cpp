@@ -1,14 +1,31 @@
 #include "app/SondravaApplication.h"
 
 #include "core/Exception.h"
+#include "app/MapBrowserProfile.h"
 
+#include <QIcon>
 #include <QMessageBox>
+#include <QWebEngineProfile>
 
 TSondravaApplication::TSondravaApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Sondrava"));
     setApplicationVersion(QStringLiteral(SONDRAVA_VERSION));
+    // The desktop entry's name, by which a desktop finds the entry and its icon for the window.
+    setDesktopFileName(QStringLiteral("org.sondrava.Sondrava"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/org.sondrava.Sondrava.svg")));
+}
+
+TSondravaApplication::~TSondravaApplication() = default;
+
+QWebEngineProfile* TSondravaApplication::MapBrowserProfile()
+{
+    auto* application = qobject_cast<TSondravaApplication*>(QCoreApplication::instance());
+    Q_ASSERT(application);
+    if (!application->FMapBrowserProfile)
+        application->FMapBrowserProfile = MakeMapBrowserProfile();
+    return application->FMapBrowserProfile.get();
 }
 
 bool TSondravaApplication::notify(QObject* receiver, QEvent* event)

@@ -26,7 +26,7 @@ int RunArea(const QStringList& addresses)
     if (!addresses.isEmpty()) {
         for (const QString& address : addresses)
             WriteOutputLine(AnswerLine(resolver, address));
-        return 0;
+        return SuccessExitCode;
     }
     QString address;
     qint64 lineNumber = 0;
@@ -42,5 +42,5 @@ int RunArea(const QStringList& addresses)
                            .arg(MaxInputLineSize));
         WriteOutputLine(NoArea);
     }
-    return 0;
+    return SuccessExitCode;
 }

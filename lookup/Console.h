@@ -13,9 +13,6 @@ public:
     using TException::TException;
 };
 
-// The exit code after standard input or output failed.
-constexpr int StreamFailureExitCode = 1;
-
 // The longest input line that is answered, in bytes without its line end.
 constexpr qsizetype MaxInputLineSize = 64 * 1024;
 

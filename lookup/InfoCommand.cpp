@@ -1,4 +1,5 @@
 #include "lookup/Console.h"
+#include "lookup/MeshAnswer.h"
 #include "core/NumberText.h"
 #include "core/PointInformation.h"
 #include "lookup/Subcommands.h"
@@ -49,16 +50,24 @@ int RunInfo(const QStringList& arguments)
     TPointGrid grid;
     grid.SetCell(1, PointRow::Latitude, parsed->Latitude);
     grid.SetCell(1, PointRow::Longitude, parsed->Longitude);
+    QString failure;
     // Like the window's command, an empty address asks nothing.
     if (!parsed->Address.isEmpty()) {
         TAreaCode areaCode;
         try {
-            FillPointInformation(areaCode, parsed->Address, grid);
+            FillPointInformation(areaCode, parsed->Address, grid, [&failure](float latitude, float longitude) {
+                const TMeshAnswer answer = LookUpMeshInfo(latitude, longitude);
+                failure = answer.Failure;
+                return std::optional<QString>(answer.Result);
+            });
         } catch (const TConvertError& error) {
             WriteErrorText(QStringLiteral("sondrava-lookup info: ") + error.Message() + u'\n');
             return UsageExitCode;
         }
     }
     WriteOutputLine(CopyLine(grid));
-    return 0;
+    if (failure.isEmpty())
+        return SuccessExitCode;
+    WriteErrorText(QStringLiteral("sondrava-lookup info: ") + failure + u'\n');
+    return FailureExitCode;
 }

@@ -1,5 +1,5 @@
 #include "lookup/Console.h"
-#include "core/MeshInfo.h"
+#include "lookup/MeshAnswer.h"
 #include "core/NumberText.h"
 #include "lookup/Subcommands.h"
 
@@ -16,6 +16,10 @@ int RunMesh(const QStringList& arguments)
         WriteErrorText(QStringLiteral("sondrava-lookup mesh: ") + error.Message() + u'\n');
         return UsageExitCode;
     }
-    WriteOutputLine(GetMeshInfo(latitude, longitude, 3));
-    return 0;
+    const TMeshAnswer answer = LookUpMeshInfo(latitude, longitude);
+    WriteOutputLine(answer.Result);
+    if (answer.Failure.isEmpty())
+        return SuccessExitCode;
+    WriteErrorText(QStringLiteral("sondrava-lookup mesh: ") + answer.Failure + u'\n');
+    return FailureExitCode;
 }

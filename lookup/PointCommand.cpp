@@ -27,11 +27,11 @@ int RunPoint(const QStringList& arguments)
                 WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(error));
             failed = !answer.Errors.isEmpty();
         });
-        return failed ? 1 : 0;
+        return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {
         throw;
     } catch (const std::exception& failure) {
         WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(MessageOf(failure)));
-        return 1;
+        return FailureExitCode;
     }
 }

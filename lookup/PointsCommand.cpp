@@ -102,11 +102,11 @@ int RunPoints(const QStringList& arguments)
             progress.Done(++done);
         });
         progress.Clear();
-        return failed ? 1 : 0;
+        return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {
         throw;
     } catch (const std::exception& failure) {
         WriteErrorText(QStringLiteral("sondrava-lookup points: %1\n").arg(MessageOf(failure)));
-        return 1;
+        return FailureExitCode;
     }
 }

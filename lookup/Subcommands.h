@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/ExitCodes.h"
+
 #include <QStringList>
 #include <QStringView>
 
@@ -12,13 +14,13 @@ struct TSubcommand {
     int (*Run)(const QStringList& arguments);
 };
 
-// The exit code for a command line the tool does not understand.
-constexpr int UsageExitCode = 2;
-
 // The subcommand of that name, or none.
 const TSubcommand* FindSubcommand(QStringView name);
 
-// Writes the usage text to standard error; returns UsageExitCode.
+// The text of --help: the usage of every subcommand, the exit codes, the log.
+QString HelpText();
+
+// Writes the help text to standard error; returns UsageExitCode.
 int UsageError();
 
 // The subcommands, one file each.

@@ -64,29 +64,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("point");
         QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("target"); // of the request, when there is one
         QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
         const QString tokyo =
             QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
         const QString whole = QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=135,35&epsg=4326");
-        QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 1 << tokyo << "";
-        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << "" << "";
-        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1 << whole
+        QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 0 << 1 << tokyo << "";
+        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << 0 << "" << "";
+        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1 << 1 << whole
                                         << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 404";
-        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << whole << "";
+        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << 1 << whole << "";
     }
     void mesh()
     {
         QFETCH(QString, scenario);
         QFETCH(QStringList, point);
         QFETCH(QString, output);
+        QFETCH(int, exitCode);
         QFETCH(int, requests);
         QFETCH(QString, target);
         QFETCH(QString, logged);
         QVERIFY(FServer.SetScenario(scenario));
         const TRun run = Lookup(QStringList{QStringLiteral("mesh")} + point);
-        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.ExitCode, exitCode);
         QCOMPARE(run.Output, output);
         const QJsonArray asked = FServer.Requests();
         QCOMPARE(asked.size(), requests);
@@ -179,13 +181,78 @@ private Q_SLOTS:
         QVERIFY(FServer.SetArv(arv));
         const TRun run = Lookup({QStringLiteral("info"), QStringLiteral("--address"), QStringLiteral("東京都"),
                                  QStringLiteral("--lat"), QStringLiteral("35"), QStringLiteral("--lon"), QStringLiteral("135")});
-        QCOMPARE(run.ExitCode, 0);
+        // A refused value is a failed request.
+        QCOMPARE(run.ExitCode, amplification == u"error" ? 1 : 0);
         QCOMPARE(run.Output, QStringLiteral("緯度=35,経度=135,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=%1\n")
                                  .arg(amplification));
         if (logged.isEmpty())
             QCOMPARE(Log(), QString());
         else
             QVERIFY2(Log().contains(QRegularExpression(logged)), qPrintable(Log()));
+    }
+
+    // The command-line conventions: where each text goes and what the exit code says.
+    void conventions_data()
+    {
+        QTest::addColumn<QString>("scenario"); // of the J-SHIS stand-in
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // a pattern of standard output
+        QTest::addColumn<QString>("errors"); // a pattern of standard error
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("logged");
+        const QString help = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND.*\nExit status:\n  0 .*\n  1 .*\n  2 [^\n]*\n");
+        const QString usage = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND");
+        const QString infoLine = QStringLiteral("^緯度=35,経度=135,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=%1\n$");
+        const QStringList info{"info", "--address", "東京都新宿区", "--lat", "35", "--lon", "135"};
+        QTest::newRow("--help") << "arv" << QStringList{"--help"} << help << "^$" << 0 << false;
+        QTest::newRow("-h") << "arv" << QStringList{"-h"} << help << "^$" << 0 << false;
+        QTest::newRow("--version") << "arv" << QStringList{"--version"}
+                                   << "^sondrava-lookup " SONDRAVA_VERSION "\n$" << "^$" << 0 << false;
+        QTest::newRow("nothing") << "arv" << QStringList{} << "^$" << usage << 2 << false;
+        QTest::newRow("unknown subcommand") << "arv" << QStringList{"areas"} << "^$" << usage << 2 << false;
+        QTest::newRow("--help with more") << "arv" << QStringList{"--help", "area"} << "^$" << usage << 2 << false;
+        QTest::newRow("--version after a subcommand") << "arv" << QStringList{"mesh", "--version"} << "^$" << usage << 2 << false;
+        QTest::newRow("mesh answered") << "arv" << QStringList{"mesh", "35", "135"} << "^1\\.29\n$" << "^$" << 0 << false;
+        QTest::newRow("mesh refused by the service")
+            << "404" << QStringList{"mesh", "35", "135"} << "^error\n$"
+            << "^sondrava-lookup mesh: HTTP/1\\.[01] 404[^\n]*\n$" << 1 << true;
+        QTest::newRow("mesh answer without the value")
+            << "no-element" << QStringList{"mesh", "35", "135"} << "^error\n$"
+            << "^sondrava-lookup mesh: the answer holds no jshis:ARV element\n$" << 1 << false;
+        QTest::newRow("info answered") << "arv" << info << infoLine.arg(QStringLiteral("1\\.29")) << "^$" << 0 << false;
+        QTest::newRow("info refused by the service")
+            << "500" << info << infoLine.arg(QStringLiteral("error"))
+            << "^sondrava-lookup info: HTTP/1\\.[01] 500[^\n]*\n$" << 1 << true;
+    }
+    void conventions()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, errors);
+        QFETCH(int, exitCode);
+        QFETCH(bool, logged);
+        QVERIFY(FServer.SetScenario(scenario));
+        const TRun run = Lookup(arguments);
+        QVERIFY2(run.Output.contains(QRegularExpression(output, QRegularExpression::DotMatchesEverythingOption)),
+                 qPrintable(run.Output));
+        QVERIFY2(run.Errors.contains(QRegularExpression(errors, QRegularExpression::DotMatchesEverythingOption)),
+                 qPrintable(run.Errors));
+        QCOMPARE(run.ExitCode, exitCode);
+        // The log entry is still written for a failed request.
+        QCOMPARE(!Log().isEmpty(), logged);
+    }
+
+    void helpThatCannotBeWrittenFails()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full to write to");
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("cannot write standard output")));
     }
 
     void badCommandLines_data()
@@ -196,15 +263,15 @@ private Q_SLOTS:
             << QStringList{"mesh", "north", "135"} << "'north' は Single 型の値として有効な浮動小数点値ではありません";
         QTest::newRow("mesh longitude beyond single")
             << QStringList{"mesh", "35", "1e39"} << "'1e39' は Single 型の値として有効な浮動小数点値ではありません";
-        QTest::newRow("mesh one argument") << QStringList{"mesh", "35"} << "usage:";
+        QTest::newRow("mesh one argument") << QStringList{"mesh", "35"} << "Usage:";
         QTest::newRow("info with a tab before the number")
             << QStringList{"info", "--address", "東京都新宿区", "--lat", "\t35", "--lon", "135"}
             << "'\t35' は Single 型の値として有効な浮動小数点値ではありません";
-        QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "usage:";
+        QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "Usage:";
         QTest::newRow("info option twice")
-            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "usage:";
+            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "Usage:";
         QTest::newRow("info unknown option")
-            << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "usage:";
+            << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "Usage:";
     }
     void badCommandLines()
     {

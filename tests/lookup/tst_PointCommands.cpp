@@ -416,16 +416,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");  // a part of standard error
-        QTest::newRow("point without longitude") << QStringList{"point", "35"} << "usage:";
+        QTest::newRow("point without longitude") << QStringList{"point", "35"} << "Usage:";
         QTest::newRow("point latitude not a number") << QStringList{"point", "north", "135"}
             << "sondrava-lookup point: latitude 'north' is not a number";
         QTest::newRow("point latitude out of range") << QStringList{"point", "-90.5", "135"}
             << "sondrava-lookup point: latitude -90.5 is out of range (-90 to 90)";
-        QTest::newRow("point unknown format") << QStringList{"point", "--format", "xml", "35", "135"} << "usage:";
-        QTest::newRow("points negative retries") << QStringList{"points", "--retries", "-1"} << "usage:";
-        QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "usage:";
-        QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "usage:";
-        QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "usage:";
+        QTest::newRow("point unknown format") << QStringList{"point", "--format", "xml", "35", "135"} << "Usage:";
+        QTest::newRow("points negative retries") << QStringList{"points", "--retries", "-1"} << "Usage:";
+        QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "Usage:";
+        QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "Usage:";
+        QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "Usage:";
         QTest::newRow("points missing file") << QStringList{"points", "no-such-file.csv"}
             << "sondrava-lookup points: cannot open no-such-file.csv";
     }

@@ -416,7 +416,9 @@ private Q_SLOTS:
             else
                 process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
             process.waitForFinished(30000);
-            return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput().trimmed())
+            // Exit 1 is the tool's own answer to a failed request ("error"); anything else
+            // means the command around it did not run.
+            return process.exitCode() <= 1 ? QString::fromUtf8(process.readAllStandardOutput().trimmed())
                                            : QStringLiteral("exit %1").arg(process.exitCode());
         };
         QCOMPARE(lookUp(otherServer.BaseUrl(), false), QStringLiteral("error"));

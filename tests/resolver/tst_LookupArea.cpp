@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(lookup.exitCode(), 2);
         QCOMPARE(lookup.readAllStandardOutput(), QByteArray());
         const QByteArray usage = lookup.readAllStandardError();
-        QVERIFY2(usage.startsWith("usage: sondrava-lookup SUBCOMMAND") && usage.contains("area [ADDRESS...]"),
+        QVERIFY2(usage.startsWith("Usage: sondrava-lookup SUBCOMMAND") && usage.contains("area [ADDRESS...]"),
                  usage.constData());
     }
 

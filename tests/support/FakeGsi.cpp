@@ -8,9 +8,9 @@ TFakeGsi::~TFakeGsi()
     Stop();
 }
 
-bool TFakeGsi::Start()
+bool TFakeGsi::Start(const QStringList& options)
 {
-    return Run({});
+    return Run(options);
 }
 
 bool TFakeGsi::StartHttps()
@@ -49,6 +49,10 @@ QList<TGsiEvent> TFakeGsi::Events(const QString& event, const QString& host)
 
 void TFakeGsi::ReadOutput()
 {
+    // What the server has written is taken in even when no event loop ran since, e.g. while
+    // the test waited for another process.
+    while (FProcess.state() == QProcess::Running && FProcess.waitForReadyRead(0)) {
+    }
     FPending += FProcess.readAllStandardOutput();
     qsizetype end;
     while ((end = FPending.indexOf('\n')) >= 0) {
@@ -64,6 +68,7 @@ void TFakeGsi::ReadOutput()
                         object.value(QLatin1String("host")).toString(),
                         object.value(QLatin1String("path")).toString(),
                         object.value(QLatin1String("referer")).toString(),
-                        object.value(QLatin1String("cookie")).toString()});
+                        object.value(QLatin1String("cookie")).toString(),
+                        object.value(QLatin1String("conditional")).toBool()});
     }
 }

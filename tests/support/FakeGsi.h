@@ -14,6 +14,7 @@ struct TGsiEvent {
     QString Path; // with the query, still percent-encoded
     QString Referer;
     QString Cookie;
+    bool Conditional = false; // If-None-Match or If-Modified-Since: a revalidation
 };
 
 // The fake GSI services (tests/fixtures/fake_gsi.py) as a child process on 127.0.0.1:
@@ -23,7 +24,8 @@ class TFakeGsi : public QObject {
     Q_OBJECT
 public:
     ~TFakeGsi() override;
-    bool Start();
+    // Options of the server, e.g. --cacheable-tiles.
+    bool Start(const QStringList& options = {});
     bool StartHttps();
     void Stop();
     quint16 Port() const { return FPort; }

@@ -50,9 +50,10 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(FWork.path()));
         // Before any page exists: an interceptor set on a profile in use makes the engine
         // drop the handler of the page-call scheme, and the first call replaces the page.
-        auto* redirect = new TGsiRedirect(QWebEngineProfile::defaultProfile());
+        QWebEngineProfile* profile = TSondravaApplication::MapBrowserProfile();
+        auto* redirect = new TGsiRedirect(profile);
         redirect->SetPort(FGsi.Port());
-        QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(redirect);
+        profile->setUrlRequestInterceptor(redirect);
     }
 
     void init()
@@ -61,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
-        QCOMPARE(FBrowser->page()->profile(), QWebEngineProfile::defaultProfile());
+        QCOMPARE(FBrowser->page()->profile(), TSondravaApplication::MapBrowserProfile());
         TPageLoadWatch mapPage(FBrowser, MapPageUrl());
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
