@@ -416,10 +416,10 @@ private Q_SLOTS:
             else
                 process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
             process.waitForFinished(30000);
-            // Exit 1 is the tool's own answer to a failed request ("error"); anything else
-            // means the command around it did not run.
-            return process.exitCode() <= 1 ? QString::fromUtf8(process.readAllStandardOutput().trimmed())
-                                           : QStringLiteral("exit %1").arg(process.exitCode());
+            // The tool always answers with a line, "error" included (with exit 1); no line
+            // means the commands around it (unshare, mount) did not let it run.
+            const QString answer = QString::fromUtf8(process.readAllStandardOutput().trimmed());
+            return answer.isEmpty() ? QStringLiteral("exit %1").arg(process.exitCode()) : answer;
         };
         QCOMPARE(lookUp(otherServer.BaseUrl(), false), QStringLiteral("error"));
         const QString withSystemTrust = lookUp(otherServer.BaseUrl(), true);
