@@ -1,10 +1,10 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
 #include "core/JavaScriptLiteral.h"
 #include "core/NumberText.h"
-#include "bridge/SG.ScriptGate.h"
 #include "core/SplitFirst.h"
 
 #include <QLineEdit>
@@ -45,16 +45,14 @@ void TGoogleMapsForm::SearchAddress(const QString& Address)
 
 void TGoogleMapsForm::MapCenterToMarkerCenter()
 {
-    RunGuarded(QStringLiteral("TGoogleMapsForm.MapCenterToMarkerCenter"), [&] {
-        FScriptGate->CallScript(QStringLiteral("setMapCenterToMarkerCenter()"), {});
-    });
+    RunGuarded(QStringLiteral("TGoogleMapsForm.MapCenterToMarkerCenter"),
+               [&] { FScriptGate->CallScript(QStringLiteral("setMapCenterToMarkerCenter()"), {}); });
 }
 
 void TGoogleMapsForm::centerMarker()
 {
-    RunGuarded(QStringLiteral("TGoogleMapsForm.centerMarker"), [&] {
-        FScriptGate->CallScript(QStringLiteral("centerMarker()"), {});
-    });
+    RunGuarded(QStringLiteral("TGoogleMapsForm.centerMarker"),
+               [&] { FScriptGate->CallScript(QStringLiteral("centerMarker()"), {}); });
 }
 
 // Asks the page to reverse-geocode the marker and polls for the answer ten times, 100 ms
@@ -89,7 +87,5 @@ void TGoogleMapsForm::SetLatLon(float Lat, float Lon)
 
 void TGoogleMapsForm::SetAddress(const QString& Address)
 {
-    RunGuarded(QStringLiteral("TGoogleMapsForm.SetAddress"), [&] {
-        Edit1->setText(Address);
-    });
+    RunGuarded(QStringLiteral("TGoogleMapsForm.SetAddress"), [&] { Edit1->setText(Address); });
 }

@@ -1,8 +1,8 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
-#include "bridge/SG.ScriptGate.h"
 #include "core/SplitFirst.h"
 #include "core/TimerEx.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/BrowserProxy.h"
 #include "app/MapPageScheme.h"
-#include "bridge/webengine/SG.ScriptGate.WebEngine.h"
 #include "app/WebEngineEnvironment.h"
+#include "bridge/webengine/SG.ScriptGate.WebEngine.h"
 
 void PrepareWindowProcess()
 {

@@ -1,7 +1,7 @@
 #include "app/GoogleMapsUnit.h"
-#include "core/MeshInfoRequest.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
+#include "core/MeshInfoRequest.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -85,7 +85,8 @@ void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TS
     auto handOver = std::make_shared<THandOver>();
     handOver->Method = *method;
     for (qsizetype i = 0; i < call->Arguments.size(); ++i) {
-        std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]), method->Parameters[i]);
+        std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]),
+                                                                method->Parameters[i]);
         if (!value)
             return;
         handOver->Values.push_back(std::move(*value));

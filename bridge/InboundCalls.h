@@ -50,7 +50,8 @@ private:
     struct THandOver;
 
     void Run(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods, const QString& iClassName);
-    void Dispatch(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods, const QString& iClassName);
+    void Dispatch(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
+                  const QString& iClassName);
     void Report(TInboundCallFailure iFailure, const QString& iDetail);
     void CallOnUiThread(THandOver& ioCall);
     bool Closed();

@@ -1,9 +1,9 @@
 #include "bridge/SG.ScriptGate.h"
 
-#include "core/AsciiText.h"
 #include "bridge/PlatformServices.h"
 #include "bridge/SG.ScriptGateLog.h"
 #include "bridge/ScriptMethodTable.h"
+#include "core/AsciiText.h"
 
 #include <QMetaObject>
 
@@ -61,7 +61,8 @@ bool TScriptGate::CheckScheme(const QString& URL)
 
 void TScriptGate::CallEvent(const QString& iURL)
 {
-    FInbound->Start(iURL, ReceiverMethods(), FReceiver ? QString::fromLatin1(FReceiver->metaObject()->className()) : QString());
+    FInbound->Start(iURL, ReceiverMethods(),
+                    FReceiver ? QString::fromLatin1(FReceiver->metaObject()->className()) : QString());
 }
 
 void TScriptGate::DeliverInboundCall()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Exception.h"
 #include "bridge/InboundCalls.h"
 #include "bridge/ScriptGateContract.h"
+#include "core/Exception.h"
 
 #include <QHash>
 #include <QObject>

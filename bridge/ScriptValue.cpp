@@ -56,8 +56,8 @@ QString TypeName(const TScriptValue& iValue)
 
 [[noreturn]] void ThrowMismatch(const TScriptValue& iValue, const char* iParameterType)
 {
-    throw TException(QStringLiteral("A %1 value cannot be passed as %2.")
-                         .arg(TypeName(iValue), QLatin1String(iParameterType)));
+    throw TException(
+        QStringLiteral("A %1 value cannot be passed as %2.").arg(TypeName(iValue), QLatin1String(iParameterType)));
 }
 
 template <typename T>

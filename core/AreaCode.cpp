@@ -37,7 +37,7 @@ QString ResourceText(const QString& resource)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TException(QStringLiteral("Resource %1 unreadable: %2").arg(resource, file.errorString()));
-    return QString::fromUtf8(bytes);  // drops a leading byte order mark
+    return QString::fromUtf8(bytes); // drops a leading byte order mark
 }
 
 enum class TrimLines { No, Yes };
@@ -101,8 +101,7 @@ qint32 MatchLength(QStringView a, QStringView b)
     return qint32(length);
 }
 
-TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource,
-                     const QString& areaFormResource)
+TAreaCode::TAreaCode(const QString& areaNameResource, const QString& areaCodeResource, const QString& areaFormResource)
 {
     // A table that fails to load leaves the tables loaded before it; the program runs on
     // without areas rather than not at all.
@@ -199,8 +198,9 @@ const TCityRec* TAreaCode::DeterminingRow(QStringView address) const
 {
     QStringView rest = address;
     while (!rest.isEmpty()) {
-        const auto after = std::upper_bound(FKeys.cbegin(), FKeys.cend(), rest,
-                                            [](QStringView text, const TCityKey& key) { return Utf16Less(text, key.Text); });
+        const auto after = std::upper_bound(
+            FKeys.cbegin(), FKeys.cend(), rest,
+            [](QStringView text, const TCityKey& key) { return Utf16Less(text, key.Text); });
         if (after == FKeys.cbegin())
             return nullptr;
         const TCityKey& key = *std::prev(after);

@@ -74,7 +74,7 @@ private:
     QList<TCityRec> FCityList;
     QList<TAreaCodeRec> FCodeList;
     QList<TAreaFormRec> FFormList;
-    QList<TCityKey> FKeys;  // every row City and accepted form, in UTF-16 order
+    QList<TCityKey> FKeys; // every row City and accepted form, in UTF-16 order
     QString FAreaName;
     QString FAreaCode;
     QString FPrefName;

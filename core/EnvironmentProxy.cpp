@@ -82,9 +82,8 @@ bool NoProxyCovers(const QString& list, const QString& host)
 
 TProxy ProxyFromText(const QString& text, const QString& variable)
 {
-    static const QStringList Schemes = {QStringLiteral("http"),    QStringLiteral("https"),
-                                        QStringLiteral("socks4"),  QStringLiteral("socks4a"),
-                                        QStringLiteral("socks5"),  QStringLiteral("socks5h")};
+    static const QStringList Schemes = {QStringLiteral("http"),    QStringLiteral("https"),  QStringLiteral("socks4"),
+                                        QStringLiteral("socks4a"), QStringLiteral("socks5"), QStringLiteral("socks5h")};
     QUrl address(text.contains(QStringLiteral("://")) ? text : QStringLiteral("http://") + text);
     const bool usable = address.isValid() && Schemes.contains(address.scheme()) && !address.host().isEmpty()
         && (address.path().isEmpty() || address.path() == u"/") && !address.hasQuery() && !address.hasFragment();

@@ -22,13 +22,11 @@ constexpr std::chrono::milliseconds LockRetryPause(1);
 void WriteErrorLog(const QString& context, const QString& message)
 {
     try {
-        const QString timestamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss> "));
+        const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss> "));
         const QString path = AppDirectory + QDir::separator() + QStringLiteral("HelperError.log");
         const QByteArray entry = (timestamp + context + u':' + LogMessageText(message)).toUtf8();
         const auto giveUp = std::chrono::steady_clock::now() + LockWait;
-        while (AppendToRegularFile(path, entry) == TAppendResult::Locked
-               && std::chrono::steady_clock::now() < giveUp)
+        while (AppendToRegularFile(path, entry) == TAppendResult::Locked && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(LockRetryPause);
     } catch (...) {
         // A log that cannot be written must never change what its caller does.

@@ -1,7 +1,6 @@
 #include "core/Exception.h"
 
-TException::TException(QString message)
-    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
+TException::TException(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8())
 {
 }
 

@@ -28,7 +28,10 @@ void InitialiseCurlOnce()
     });
 }
 
-bool IsSuccess(long status) { return status >= 200 && status < 300; }
+bool IsSuccess(long status)
+{
+    return status >= 200 && status < 300;
+}
 
 struct TTransfer {
     CURL* Handle;
@@ -77,8 +80,7 @@ QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
 
 } // namespace
 
-THttpsGet::THttpsGet(TOptions options)
-    : FHandle(nullptr), FOptions(std::move(options))
+THttpsGet::THttpsGet(TOptions options) : FHandle(nullptr), FOptions(std::move(options))
 {
     InitialiseCurlOnce();
     FHandle = curl_easy_init();
@@ -131,7 +133,7 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_PROXY, proxyBytes.constData()); // "" for a direct connection
-    set(CURLOPT_NOPROXY, ""); // the proxy is decided above; curl reading no_proxy would decide twice
+    set(CURLOPT_NOPROXY, "");                   // the proxy is decided above; curl reading no_proxy would decide twice
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, long(FOptions.Timeouts.Connect.count()));
     set(CURLOPT_TIMEOUT_MS, long(FOptions.Timeouts.Request.count()));
@@ -157,7 +159,7 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 0 && !IsSuccess(status))
         throw TFailure(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
-                                                      : transfer.StatusLine,
+                                                     : transfer.StatusLine,
                        status, false);
     if (code == CURLE_OUT_OF_MEMORY && !errorText[0])
         // libcurl 7.x gives this code, without a message, for a header line over its

@@ -42,7 +42,7 @@ bool IsControl(QChar c)
 {
     switch (c.category()) {
     case QChar::Other_Control: // C0, DEL, C1: line breaks, escape, NUL
-    case QChar::Other_Format: // bidirectional overrides, invisible joiners
+    case QChar::Other_Format:  // bidirectional overrides, invisible joiners
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;

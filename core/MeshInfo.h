@@ -13,8 +13,7 @@
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the
 // system's. The time-outs are only shortened by tests.
-QString GetMeshInfo(float latitude, float longitude, int version,
-                    THttpsGet::TTimeouts timeouts = {});
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts = {});
 
 // GetMeshInfo in two steps, for a request whose failure is logged later or never (when
 // it was abandoned): the result, and the message that GetMeshInfo logs (empty for none).
@@ -22,8 +21,7 @@ struct TMeshInfo {
     QString Result;
     QString Failure;
 };
-TMeshInfo FetchMeshInfo(float latitude, float longitude, int version,
-                        THttpsGet::TTimeouts timeouts = {});
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts = {});
 void LogMeshInfoFailure(const TMeshInfo& info);
 
 // Whether GetMeshInfo asks the service about the point at all.

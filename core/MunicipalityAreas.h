@@ -6,12 +6,12 @@
 
 // The early-warning area and the names of a municipality, found by its municipal code.
 struct TMunicipalityArea {
-    QString Code;   // 5-digit municipal code
-    QString Town;   // for a part JMA cuts off a city (an island): its town; empty otherwise
-    QString AreaCode;  // empty for the few municipalities without an area
+    QString Code;     // 5-digit municipal code
+    QString Town;     // for a part JMA cuts off a city (an island): its town; empty otherwise
+    QString AreaCode; // empty for the few municipalities without an area
     QString AreaName;
     QString PrefName;
-    QString CityName;  // with its district (郡), as the map page names it
+    QString CityName; // with its district (郡), as the map page names it
 };
 
 // The table the area generator writes from the JMA and municipality data, with the area

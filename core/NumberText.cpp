@@ -20,8 +20,7 @@ QString FixedText(const std::string& digits, int exponent)
     // digits holds 1..15 significant digits without trailing zeros; value = 0.d1d2... * 10^(exponent+1)
     QString text;
     if (exponent < 0) {
-        text = QStringLiteral("0") + QChar(Separator) + QString(-exponent - 1, u'0')
-            + QString::fromLatin1(digits);
+        text = QStringLiteral("0") + QChar(Separator) + QString(-exponent - 1, u'0') + QString::fromLatin1(digits);
         return text;
     }
     const int integerDigits = exponent + 1;
@@ -121,8 +120,8 @@ std::optional<double> ParseNumber(const QString& text)
 
 [[noreturn]] void ThrowNotANumber(const QString& text, const char* typeName)
 {
-    throw TConvertError(QStringLiteral("'%1' は %2 型の値として有効な浮動小数点値ではありません")
-                            .arg(text, QLatin1String(typeName)));
+    throw TConvertError(
+        QStringLiteral("'%1' は %2 型の値として有効な浮動小数点値ではありません").arg(text, QLatin1String(typeName)));
 }
 
 } // namespace
@@ -162,7 +161,8 @@ QString NumberToText(double value)
     return value < 0 ? QStringLiteral("-") + text : text;
 }
 
-template <> double TextToNumber<double>(const QString& text)
+template <>
+double TextToNumber<double>(const QString& text)
 {
     const std::optional<double> value = ParseNumber(text);
     if (!value)
@@ -170,7 +170,8 @@ template <> double TextToNumber<double>(const QString& text)
     return *value;
 }
 
-template <> float TextToNumber<float>(const QString& text)
+template <>
+float TextToNumber<float>(const QString& text)
 {
     const std::optional<double> value = ParseNumber(text);
     if (!value || std::fabs(*value) > double(FLT_MAX))

@@ -24,5 +24,7 @@ public:
 template <typename Number>
 Number TextToNumber(const QString& text);
 
-template <> float TextToNumber<float>(const QString& text);
-template <> double TextToNumber<double>(const QString& text);
+template <>
+float TextToNumber<float>(const QString& text);
+template <>
+double TextToNumber<double>(const QString& text);

@@ -46,8 +46,8 @@ TAppendResult AppendToRegularFile(const QString& path, const QByteArray& bytes)
     // points at; IsRegularFile then refuses it.
     constexpr DWORD Flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     // Others may read while we write, nobody else may write; a new file is not shared at all.
-    THandle file{CreateFileW(nativePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, Flags, nullptr)};
+    THandle file{CreateFileW(nativePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             Flags, nullptr)};
     if (file.Handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
         file.Handle = CreateFileW(nativePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, Flags,
                                   nullptr);
@@ -55,7 +55,7 @@ TAppendResult AppendToRegularFile(const QString& path, const QByteArray& bytes)
         // ERROR_FILE_EXISTS: another writer created the file between the two attempts.
         const DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_FILE_EXISTS ? TAppendResult::Locked
-                                                                             : TAppendResult::Failed;
+                                                                              : TAppendResult::Failed;
     }
     if (!IsRegularFile(file.Handle))
         return TAppendResult::Failed;
@@ -71,8 +71,8 @@ QByteArray ReadSmallRegularFile(const QString& path, qsizetype maxSize)
 {
     // Opening a named pipe or device path does not wait for a partner; the type check
     // below refuses them before anything is read.
-    const THandle file{CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    const THandle file{CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.Handle == INVALID_HANDLE_VALUE)
         ThrowCannotRead(path, qt_error_string(int(GetLastError())));
     BY_HANDLE_FILE_INFORMATION information{};

@@ -3,7 +3,7 @@
 const QStringList& PointGridKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("緯度"),     QStringLiteral("経度"),     QStringLiteral("エリア名"),
+        QStringLiteral("緯度"),         QStringLiteral("経度"),     QStringLiteral("エリア名"),
         QStringLiteral("エリアコード"), QStringLiteral("都道府県"), QStringLiteral("市区町村"),
         QStringLiteral("地盤増幅率"),
     };

@@ -13,8 +13,8 @@ void FillPointInformation(TAreaCode& areaCode, const QString& address, IPointGri
     grid.SetCell(1, PointRow::CityName, areaCode.CityName());
     const float latitude = TextToNumber<float>(grid.Cell(1, PointRow::Latitude));
     const float longitude = TextToNumber<float>(grid.Cell(1, PointRow::Longitude));
-    const std::optional<QString> amplification =
-        meshInfo ? meshInfo(latitude, longitude) : GetMeshInfo(latitude, longitude, 3);
+    const std::optional<QString> amplification = meshInfo ? meshInfo(latitude, longitude)
+                                                          : GetMeshInfo(latitude, longitude, 3);
     if (amplification)
         grid.SetCell(1, PointRow::Amplification, *amplification);
 }

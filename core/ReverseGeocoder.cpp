@@ -12,8 +12,8 @@ namespace {
 QString ReverseGeocoderUrl(double latitude, double longitude)
 {
     return ServiceServer("SONDRAVA_GSI_REVERSE_URL", QStringLiteral("https://mreversegeocoder.gsi.go.jp"))
-        + QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=") + NumberToText(latitude)
-        + QStringLiteral("&lon=") + NumberToText(longitude);
+        + QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=") + NumberToText(latitude) + QStringLiteral("&lon=")
+        + NumberToText(longitude);
 }
 
 TException Unexpected(const QString& what)
@@ -30,7 +30,8 @@ std::optional<TReverseAddress> ReverseAddressOf(const QByteArray& answer)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     if (!document.isObject())
-        throw Unexpected(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object"));
+        throw Unexpected(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                 : QStringLiteral("not an object"));
     const QJsonValue results = document.object().value(QLatin1String("results"));
     if (results.isUndefined())
         return std::nullopt;

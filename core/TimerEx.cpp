@@ -27,8 +27,7 @@ private:
 
 } // namespace
 
-TTimerEx::TTimerEx(TNotifyEvent OnTimer)
-    : FOnTimer(std::move(OnTimer)), FHandOver(std::make_shared<THandOver>())
+TTimerEx::TTimerEx(TNotifyEvent OnTimer) : FOnTimer(std::move(OnTimer)), FHandOver(std::make_shared<THandOver>())
 {
     FUiContext = std::make_unique<TTickRunner>([handOver = FHandOver, onTimer = FOnTimer, sender = this] {
         {
@@ -62,7 +61,9 @@ TTimerEx::~TTimerEx()
     // QThread::wait() synchronises through Qt's own primitives, which ThreadSanitizer does
     // not see. Everything the timer thread does happens before its last release of the
     // hand-over lock; taking that lock once more orders it before the memory's next use.
-    { std::lock_guard lock(FHandOver->Mutex); }
+    {
+        std::lock_guard lock(FHandOver->Mutex);
+    }
     // FUiContext goes next, and with it any tick still queued for the UI thread.
 }
 

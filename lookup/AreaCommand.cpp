@@ -37,9 +37,10 @@ int RunArea(const QStringList& addresses)
             continue;
         }
         // Still one answer per line, so that answers and addresses stay paired.
-        WriteErrorText(QStringLiteral("sondrava-lookup area: line %1 is longer than %2 bytes; answered with empty fields\n")
-                           .arg(lineNumber)
-                           .arg(MaxInputLineSize));
+        WriteErrorText(
+            QStringLiteral("sondrava-lookup area: line %1 is longer than %2 bytes; answered with empty fields\n")
+                .arg(lineNumber)
+                .arg(MaxInputLineSize));
         WriteOutputLine(NoArea);
     }
     return SuccessExitCode;

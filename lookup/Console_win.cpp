@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 QStringList CommandLineArguments(int, char**)
 {

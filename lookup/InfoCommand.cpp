@@ -1,7 +1,7 @@
-#include "lookup/Console.h"
-#include "lookup/MeshAnswer.h"
 #include "core/NumberText.h"
 #include "core/PointInformation.h"
+#include "lookup/Console.h"
+#include "lookup/MeshAnswer.h"
 #include "lookup/Subcommands.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
+#include "core/NumberText.h"
 #include "lookup/Console.h"
 #include "lookup/MeshAnswer.h"
-#include "core/NumberText.h"
 #include "lookup/Subcommands.h"
 
 int RunMesh(const QStringList& arguments)

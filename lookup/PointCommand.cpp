@@ -1,5 +1,5 @@
-#include "lookup/Console.h"
 #include "core/Exception.h"
+#include "lookup/Console.h"
 #include "lookup/PointOptions.h"
 #include "lookup/Subcommands.h"
 

@@ -154,9 +154,8 @@ bool IsPointHeader(const QString& text)
 {
     static const QStringList LatitudeNames = {QStringLiteral("lat"), QStringLiteral("latitude"),
                                               QStringLiteral("緯度")};
-    static const QStringList LongitudeNames = {QStringLiteral("lon"), QStringLiteral("lng"),
-                                               QStringLiteral("long"), QStringLiteral("longitude"),
-                                               QStringLiteral("経度")};
+    static const QStringList LongitudeNames = {QStringLiteral("lon"), QStringLiteral("lng"), QStringLiteral("long"),
+                                               QStringLiteral("longitude"), QStringLiteral("経度")};
     TFieldReader fields(text, SeparatorOf(text));
     QString error;
     const std::optional<QString> first = fields.Take(error);

@@ -8,11 +8,11 @@
 // commas, or by tabs when the line holds a tab. A field may be quoted as in CSV ("a ""b"", c");
 // an unquoted label is the rest of the line, commas included. Blanks around fields go.
 struct TPointLine {
-    int Number = 0;  // 1-based, counting every line of the input
+    int Number = 0; // 1-based, counting every line of the input
     double Latitude = 0;
     double Longitude = 0;
     QString Label;
-    QString Error;  // why the line is no point; empty for a point
+    QString Error; // why the line is no point; empty for a point
 };
 
 // The line read as a point, or as an error naming its number; nothing for a blank line.

@@ -5,8 +5,8 @@
 #include "core/ReverseGeocoder.h"
 
 #include <condition_variable>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -59,8 +59,8 @@ struct TBoard {
     std::mutex Lock;
     std::condition_variable Changed;
     QList<TPointAnswer> Answers;
-    QList<int> PartsDone;  // per point: 0, 1 or 2 services done
-    bool Stop = false;     // the caller gave up: ask no more
+    QList<int> PartsDone; // per point: 0, 1 or 2 services done
+    bool Stop = false;    // the caller gave up: ask no more
 };
 
 struct TPart {
@@ -110,10 +110,11 @@ TPart AskReverse(TPoliteClient& client, const TPointLine& point, const TMunicipa
         const std::optional<TReverseAddress> address = client.Ask(
             [&](THttpsGet& get) { return AskReverseGeocoder(get, point.Latitude, point.Longitude); });
         if (!address)
-            return part;  // at sea or abroad: no municipality, no area
+            return part; // at sea or abroad: no municipality, no area
         const TMunicipalityArea* row = municipalities.Find(address->MunicipalityCode, address->Town);
         if (!row) {
-            part.Error = service + QStringLiteral("municipal code %1 is not in the table").arg(address->MunicipalityCode);
+            part.Error = service
+                + QStringLiteral("municipal code %1 is not in the table").arg(address->MunicipalityCode);
             return part;
         }
         part.Fill = [row = *row](TPointAnswer& answer) {
@@ -145,7 +146,7 @@ TPart AskMesh(TPoliteClient& client, const TPointLine& point)
         else
             part.Fill = [value](TPointAnswer& answer) { answer.Amplification = value; };
     } catch (const THttpsGet::TFailure& failure) {
-        if (failure.Status() != 404)  // 404: the service has no data for the point
+        if (failure.Status() != 404) // 404: the service has no data for the point
             part.Error = service + failure.Message();
     } catch (const std::exception& failure) {
         part.Error = service + MessageOf(failure);
@@ -156,8 +157,7 @@ TPart AskMesh(TPoliteClient& client, const TPointLine& point)
 } // namespace
 
 void LookUpPoints(const QList<TPointLine>& points, const TLookupPolicy& policy,
-                  const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer)
+                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer)
 {
     TBoard board;
     for (const TPointLine& point : points) {

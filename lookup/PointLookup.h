@@ -12,8 +12,8 @@
 
 // How politely and how long the services are asked.
 struct TLookupPolicy {
-    THttpsGet::TTimeouts Timeouts;  // per request
-    int Retries = 2;  // further tries after a time-out or a 5xx answer, with growing waits
+    THttpsGet::TTimeouts Timeouts; // per request
+    int Retries = 2;               // further tries after a time-out or a 5xx answer, with growing waits
 };
 
 // What the window would show for a point after 住所取得 and 情報取得, and what went wrong.
@@ -24,7 +24,7 @@ struct TPointAnswer {
     QString PrefName;
     QString CityName;
     QString Amplification;
-    QStringList Errors;  // the line's own error or the services' failures; empty on success
+    QStringList Errors; // the line's own error or the services' failures; empty on success
 };
 
 // Asks GSI's reverse geocoder (area, prefecture, municipality from the municipal code)
@@ -35,5 +35,4 @@ struct TPointAnswer {
 // with it. A point outside J-SHIS's covered range is not asked about there; J-SHIS
 // having no data for a point (404, e.g. at sea) leaves its factor empty, no error.
 void LookUpPoints(const QList<TPointLine>& points, const TLookupPolicy& policy,
-                  const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer);
+                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer);

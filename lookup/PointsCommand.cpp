@@ -1,5 +1,5 @@
-#include "lookup/Console.h"
 #include "core/Exception.h"
+#include "lookup/Console.h"
 #include "lookup/PointOptions.h"
 #include "lookup/Subcommands.h"
 
@@ -43,8 +43,7 @@ public:
     {
         if (!FShown)
             return;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
         const long left = rate > 0 ? long((double(FTotal - done) / rate) + 0.5) : 0;
         WriteErrorText(QStringLiteral("\r%1/%2 points, %3/s, %4:%5 left\x1b[K")

@@ -53,15 +53,14 @@ QString HelpText()
         text += QStringLiteral("  sondrava-lookup %1 %2\n      %3\n")
                     .arg(subcommand.Name, subcommand.Arguments, subcommand.Summary);
     }
-    text += QStringLiteral(
-        "\n"
-        "Exit status:\n"
-        "  0   every answer was given\n"
-        "  1   a service request failed (mesh, info, point; points: some point), or standard\n"
-        "      input or output failed; the reason is on standard error\n"
-        "  2   the command line was not understood\n"
-        "\n"
-        "Failed service requests are also appended to HelperError.log in the current directory.\n");
+    text += QStringLiteral("\n"
+                           "Exit status:\n"
+                           "  0   every answer was given\n"
+                           "  1   a service request failed (mesh, info, point; points: some point), or standard\n"
+                           "      input or output failed; the reason is on standard error\n"
+                           "  2   the command line was not understood\n"
+                           "\n"
+                           "Failed service requests are also appended to HelperError.log in the current directory.\n");
     return text;
 }
 

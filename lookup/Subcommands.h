@@ -9,7 +9,7 @@
 // writes its answers to standard output and returns the process's exit code.
 struct TSubcommand {
     QStringView Name;
-    QStringView Arguments;  // as the usage text shows them
+    QStringView Arguments; // as the usage text shows them
     QStringView Summary;
     int (*Run)(const QStringList& arguments);
 };

@@ -1,10 +1,10 @@
 #include "bridge/webengine/SG.ScriptGate.WebEngine.h"
 
 #include "bridge/CommaText.h"
-#include "core/JavaScriptLiteral.h"
 #include "bridge/PlatformServices.h"
 #include "bridge/webengine/ScriptGatePage.h"
 #include "bridge/webengine/ScriptGateScheme.h"
+#include "core/JavaScriptLiteral.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -31,12 +31,11 @@ QString JavaScriptArrayLiteral(const QStringList& iItems)
 QString PageScript(const QString& iScript, bool iWantResult)
 {
     const TScriptCall call = SplitScriptCall(iScript);
-    return QStringLiteral(
-               "(function(){var n=%1,a=%2,f=window[n];"
-               "if(typeof f!=='function'||a===null){"
-               "try{(0,eval)(%3);return{ran:true};}catch(e){return{error:String(e)};}}"
-               "var v;try{v=f.apply(window,a);}catch(e){return{failed:true};}"
-               "try{return{value:v==null?'':String(v)};}catch(e){return{value:''};}})()")
+    return QStringLiteral("(function(){var n=%1,a=%2,f=window[n];"
+                          "if(typeof f!=='function'||a===null){"
+                          "try{(0,eval)(%3);return{ran:true};}catch(e){return{error:String(e)};}}"
+                          "var v;try{v=f.apply(window,a);}catch(e){return{failed:true};}"
+                          "try{return{value:v==null?'':String(v)};}catch(e){return{value:''};}})()")
         .arg(JavaScriptStringLiteral(call.Name),
              iWantResult ? JavaScriptArrayLiteral(call.Arguments) : QStringLiteral("null"),
              JavaScriptStringLiteral(iScript));
@@ -148,7 +147,8 @@ void TScriptGateWebEngine::CallScript(const QString& iScript, const TScriptGateR
             iResultProc(QString());
         return;
     }
-    const std::optional<QVariantMap> ranAnswer = RunInPage(page, PageScript(iScript, bool(iResultProc)), FScriptTimeout);
+    const std::optional<QVariantMap> ranAnswer = RunInPage(page, PageScript(iScript, bool(iResultProc)),
+                                                           FScriptTimeout);
     if (!ranAnswer)
         return;
     const QVariantMap& answer = *ranAnswer;

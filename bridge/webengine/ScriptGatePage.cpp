@@ -34,8 +34,8 @@ QString UrlAsSent(const QUrl& iUrl)
     qsizetype at = 0;
     while ((at = url.indexOf(QLatin1String("%25"), at)) >= 0) {
         const qsizetype next = at + 3;
-        const bool codeUnit =
-            url.size() > next && (url[next] == u'u' || url[next] == u'U') && HexDigitsAt(url, next + 1, 4);
+        const bool codeUnit = url.size() > next && (url[next] == u'u' || url[next] == u'U')
+            && HexDigitsAt(url, next + 1, 4);
         const bool lowerCaseByte = HexDigitsAt(url, next, 2)
             && (IsLowerCaseHexLetter(url[next]) || IsLowerCaseHexLetter(url[next + 1]));
         if (codeUnit || lowerCaseByte)

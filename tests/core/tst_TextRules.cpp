@@ -13,13 +13,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
         QTest::addColumn<QString>("trimmedEnd");
-        QTest::newRow("spaces and tabs") << " \ta b\t " << "a b" << " \ta b";
-        QTest::newRow("NUL and controls are blanks") << QStringLiteral("\x01x\x1f") + QChar(0) << "x" << "\x01x";
+        QTest::newRow("spaces and tabs") << " \ta b\t "
+                                         << "a b"
+                                         << " \ta b";
+        QTest::newRow("NUL and controls are blanks") << QStringLiteral("\x01x\x1f") + QChar(0) << "x"
+                                                     << "\x01x";
         QTest::newRow("U+3000 is text") << QStringLiteral("\u3000x\u3000") << QStringLiteral("\u3000x\u3000")
                                         << QStringLiteral("\u3000x\u3000");
-        QTest::newRow("no-break space is text") << QStringLiteral("\u00a0x") << QStringLiteral("\u00a0x")
-                                                << QStringLiteral("\u00a0x");
-        QTest::newRow("only blanks") << " \r\n " << "" << "";
+        QTest::newRow("no-break space is text")
+            << QStringLiteral("\u00a0x") << QStringLiteral("\u00a0x") << QStringLiteral("\u00a0x");
+        QTest::newRow("only blanks") << " \r\n "
+                                     << ""
+                                     << "";
     }
     void trimsBlanks()
     {
@@ -56,12 +61,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("ASCII letters") << "SetLatLon" << "setlatlon" << true;
-        QTest::newRow("digits and signs") << "A1_b" << "a1_B" << true;
+        QTest::newRow("ASCII letters") << "SetLatLon"
+                                       << "setlatlon" << true;
+        QTest::newRow("digits and signs") << "A1_b"
+                                          << "a1_B" << true;
         QTest::newRow("Kelvin sign is no K") << QStringLiteral("\u212a") << "k" << false;
         QTest::newRow("dotted capital I is no i") << QStringLiteral("\u0130") << "i" << false;
         QTest::newRow("accented letters stay apart") << QStringLiteral("\u00c9") << QStringLiteral("\u00e9") << false;
-        QTest::newRow("lengths differ") << "ab" << "abc" << false;
+        QTest::newRow("lengths differ") << "ab"
+                                        << "abc" << false;
     }
     void foldsAsciiCaseOnly()
     {

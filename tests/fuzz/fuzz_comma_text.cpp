@@ -1,5 +1,5 @@
-#include "bridge/CommaText.h"
 #include "FuzzText.h"
+#include "bridge/CommaText.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
-#include "app/BrowserProxy.h"
 #include "FakeProxy.h"
+#include "app/BrowserProxy.h"
 #include "app/GoogleMapsUnit.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
