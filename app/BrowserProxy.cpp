@@ -1,6 +1,6 @@
-#include "BrowserProxy.h"
+#include "app/BrowserProxy.h"
 
-#include "SystemProxy.h"
+#include "core/SystemProxy.h"
 
 #include <QNetworkProxy>
 

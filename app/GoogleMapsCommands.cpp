@@ -1,12 +1,11 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "Exception.h"
-#include "JavaScriptLiteral.h"
-#include "NumberText.h"
-#include "SG.ScriptGate.h"
-#include "SplitFirst.h"
+#include "bridge/SG.ScriptGate.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "core/JavaScriptLiteral.h"
+#include "core/NumberText.h"
+#include "core/SplitFirst.h"
 
 #include <QLineEdit>
 
@@ -46,20 +45,14 @@ void TGoogleMapsForm::SearchAddress(const QString& Address)
 
 void TGoogleMapsForm::MapCenterToMarkerCenter()
 {
-    try {
-        FScriptGate->CallScript(QStringLiteral("setMapCenterToMarkerCenter()"), {});
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.MapCenterToMarkerCenter"), MessageOf(error));
-    }
+    RunGuarded(QStringLiteral("TGoogleMapsForm.MapCenterToMarkerCenter"),
+               [&] { FScriptGate->CallScript(QStringLiteral("setMapCenterToMarkerCenter()"), {}); });
 }
 
 void TGoogleMapsForm::centerMarker()
 {
-    try {
-        FScriptGate->CallScript(QStringLiteral("centerMarker()"), {});
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.centerMarker"), MessageOf(error));
-    }
+    RunGuarded(QStringLiteral("TGoogleMapsForm.centerMarker"),
+               [&] { FScriptGate->CallScript(QStringLiteral("centerMarker()"), {}); });
 }
 
 // Asks the page to reverse-geocode the marker and polls for the answer ten times, 100 ms
@@ -74,7 +67,7 @@ void TGoogleMapsForm::GetAddressFromPos()
         SplitFirst(*address, QStringLiteral(" "));
         Edit1->setText(*address);
     };
-    try {
+    RunGuarded(QStringLiteral("TGoogleMapsForm.GetAddressFromPos"), [&] {
         FScriptGate->CallScript(QStringLiteral("codeLatLng()"), {});
         for (int poll = 0; poll < 10; ++poll) {
             WaitWithMessages(100);
@@ -82,9 +75,7 @@ void TGoogleMapsForm::GetAddressFromPos()
                 return;
             FScriptGate->CallScript(QStringLiteral("getAddressAfter()"), addressHandler);
         }
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.GetAddressFromPos"), MessageOf(error));
-    }
+    });
 }
 
 // Unguarded: a failure reaches the bridge, which reports the call as failed.
@@ -96,9 +87,5 @@ void TGoogleMapsForm::SetLatLon(float Lat, float Lon)
 
 void TGoogleMapsForm::SetAddress(const QString& Address)
 {
-    try {
-        Edit1->setText(Address);
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.SetAddress"), MessageOf(error));
-    }
+    RunGuarded(QStringLiteral("TGoogleMapsForm.SetAddress"), [&] { Edit1->setText(Address); });
 }

@@ -1,10 +1,9 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "Exception.h"
-#include "MeshInfoRequest.h"
-#include "PointInformation.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "core/MeshInfoRequest.h"
+#include "core/PointInformation.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -38,14 +37,12 @@ void TGoogleMapsForm::SpeedButton2Click()
     // While the service answers the window keeps painting and polling but takes no input;
     // closing it abandons the request and writes nothing.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    RunGuarded(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), [&] {
         FillPointInformation(*FAreaCode, Edit1->text(), *this, [](float latitude, float longitude) {
             const TUserInputBlock noInput;
             return TMeshInfoRequest(latitude, longitude, 3).Wait([] { return AppClosing; });
         });
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), MessageOf(error));
-    }
+    });
     QGuiApplication::restoreOverrideCursor();
 }
 

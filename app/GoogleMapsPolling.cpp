@@ -1,11 +1,10 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "Exception.h"
-#include "SG.ScriptGate.h"
-#include "SplitFirst.h"
-#include "TimerEx.h"
+#include "bridge/SG.ScriptGate.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
+#include "core/SplitFirst.h"
+#include "core/TimerEx.h"
 
 #include <memory>
 
@@ -29,11 +28,9 @@ void TGoogleMapsForm::GetMarkerPos()
         SetCell(1, PointRow::Latitude, SplitFirst(*position, QStringLiteral(",")));
         SetCell(1, PointRow::Longitude, SplitFirst(*position, QStringLiteral(")")));
     };
-    try {
+    RunGuarded(QStringLiteral("TGoogleMapsForm.GetMarkerPos"), [&] {
         FScriptGate->CallScript(QStringLiteral("getMarkerPos()"), {});
         WaitWithMessages(100);
         FScriptGate->CallScript(QStringLiteral("getPosAfter()"), positionHandler);
-    } catch (const std::exception& error) {
-        WriteErrorLog(QStringLiteral("TGoogleMapsForm.GetMarkerPos"), MessageOf(error));
-    }
+    });
 }

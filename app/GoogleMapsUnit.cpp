@@ -1,15 +1,15 @@
-#include "GoogleMapsUnit.h"
+#include "app/GoogleMapsUnit.h"
 
-#include "AppState.h"
-#include "AreaCode.h"
-#include "MapPageScheme.h"
-#include "PointGrid.h"
-#include "SG.ScriptGate.h"
-#include "ScriptGateScheme.h"
-#include "ScriptGatePage.h"
-#include "SondravaApplication.h"
-#include "TimerEx.h"
-#include "WindowProcess.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "bridge/SG.ScriptGate.h"
+#include "bridge/webengine/ScriptGatePage.h"
+#include "bridge/webengine/ScriptGateScheme.h"
+#include "core/AppState.h"
+#include "core/AreaCode.h"
+#include "core/PointGrid.h"
+#include "core/TimerEx.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -34,8 +34,7 @@ QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
 
 } // namespace
 
-TGoogleMapsForm::TGoogleMapsForm(QWidget* parent)
-    : QWidget(parent)
+TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("GoogleMapsForm"));
     setWindowTitle(QStringLiteral("Sondrava"));
@@ -73,8 +72,8 @@ void TGoogleMapsForm::BuildControls()
     SearchEditButton1->setCursor(Qt::ArrowCursor);
 
     SpeedButton1 = MakeSpeedButton(ToolBar1, "SpeedButton1", QStringLiteral("住所取得"),
-                                   QStringLiteral("マーカ位置の住所を取得する"),
-                                   QStringLiteral("ic_home_black_18dp"), QRect(289, 4, 80, 24));
+                                   QStringLiteral("マーカ位置の住所を取得する"), QStringLiteral("ic_home_black_18dp"),
+                                   QRect(289, 4, 80, 24));
     SpeedButton4 = MakeSpeedButton(ToolBar1, "SpeedButton4", QStringLiteral("中央移動"),
                                    QStringLiteral("地図の中央にマーカを移動する"),
                                    QStringLiteral("ic_place_black_18dp"), QRect(377, 4, 80, 24));
@@ -128,9 +127,8 @@ void TGoogleMapsForm::BuildControls()
     WebBrowser1->setGeometry(0, 32, 400, 268);
 }
 
-QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name,
-                                               const QString& caption, const QString& hint,
-                                               const QString& icon, const QRect& geometry)
+QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
+                                              const QString& hint, const QString& icon, const QRect& geometry)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));

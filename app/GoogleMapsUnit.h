@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PointGrid.h"
-#include "ScriptMethodTable.h"
+#include "bridge/ScriptMethodTable.h"
+#include "core/PointGrid.h"
 
 #include <QWidget>
 
@@ -45,8 +45,8 @@ protected:
 
 private:
     void BuildControls();
-    QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
-                                 const QString& hint, const QString& icon, const QRect& geometry);
+    QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                                 const QString& icon, const QRect& geometry);
 
     void FormCreate();
     void FormShow();

@@ -1,4 +1,4 @@
-#include "MapBrowserProfile.h"
+#include "app/MapBrowserProfile.h"
 
 #include <QStandardPaths>
 #include <QWebEngineProfile>

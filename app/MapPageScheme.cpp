@@ -1,4 +1,4 @@
-#include "MapPageScheme.h"
+#include "app/MapPageScheme.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,7 +10,7 @@
 namespace {
 const QByteArray SchemeName = QByteArrayLiteral("sondrava");
 const QString ResourceRoot = QStringLiteral(":/site");
-}
+} // namespace
 
 void RegisterMapPageScheme()
 {
@@ -45,8 +45,6 @@ void TMapPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const QByteArray mimeType = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension)
-                                    .name()
-                                    .toLatin1();
+    const QByteArray mimeType = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
     job->reply(mimeType, file);
 }

@@ -1,14 +1,13 @@
-#include "SondravaApplication.h"
+#include "app/SondravaApplication.h"
 
-#include "Exception.h"
-#include "MapBrowserProfile.h"
+#include "app/MapBrowserProfile.h"
+#include "core/Exception.h"
 
 #include <QIcon>
 #include <QMessageBox>
 #include <QWebEngineProfile>
 
-TSondravaApplication::TSondravaApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+TSondravaApplication::TSondravaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Sondrava"));
     setApplicationVersion(QStringLiteral(SONDRAVA_VERSION));

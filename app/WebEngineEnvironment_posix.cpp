@@ -1,4 +1,4 @@
-#include "WebEngineEnvironment.h"
+#include "app/WebEngineEnvironment.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,9 +1,9 @@
-#include "WindowProcess.h"
+#include "app/WindowProcess.h"
 
-#include "BrowserProxy.h"
-#include "MapPageScheme.h"
-#include "SG.ScriptGate.WebEngine.h"
-#include "WebEngineEnvironment.h"
+#include "app/BrowserProxy.h"
+#include "app/MapPageScheme.h"
+#include "app/WebEngineEnvironment.h"
+#include "bridge/webengine/SG.ScriptGate.WebEngine.h"
 
 void PrepareWindowProcess()
 {

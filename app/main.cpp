@@ -1,7 +1,7 @@
-#include "GoogleMapsUnit.h"
-#include "MeshInfoRequest.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/MeshInfoRequest.h"
 
 #include <cstdio>
 #include <cstdlib>

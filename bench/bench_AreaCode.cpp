@@ -1,5 +1,5 @@
-#include "AreaCode.h"
 #include "MunicipalityAddresses.h"
+#include "core/AreaCode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,7 @@ const QStringList& SampleAddresses()
 {
     static const QStringList addresses = [] {
         QStringList list;
-        for (const TMunicipalityAddress& address :
-             MunicipalityAddresses(QStringLiteral(SONDRAVA_DATA_DIR)))
+        for (const TMunicipalityAddress& address : MunicipalityAddresses(QStringLiteral(SONDRAVA_DATA_DIR)))
             list.append(address.Address);
         return list;
     }();

@@ -1,6 +1,6 @@
 // The least program that shows the same bundled page: the yardstick for the window's start.
-#include "MapPageScheme.h"
-#include "WebEngineEnvironment.h"
+#include "app/MapPageScheme.h"
+#include "app/WebEngineEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Prints the milliseconds from process start to the map page's loadFinished in the real window.
-#include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 
 #include <QElapsedTimer>
 #include <QWebEngineView>

@@ -1,4 +1,4 @@
-#include "CommaText.h"
+#include "bridge/CommaText.h"
 
 namespace {
 

@@ -1,20 +1,11 @@
-#include "InboundCallText.h"
+#include "bridge/InboundCallText.h"
+
+#include "core/AsciiText.h"
+#include "core/BlankText.h"
 
 #include <QByteArray>
 
 namespace {
-
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // The value of iCount hexadecimal digits at iFrom, or -1 when they are not all there.
 int HexNumber(const QString& iText, qsizetype iFrom, int iCount)
@@ -23,7 +14,7 @@ int HexNumber(const QString& iText, qsizetype iFrom, int iCount)
         return -1;
     int value = 0;
     for (int i = 0; i < iCount; ++i) {
-        const int digit = HexValue(iText[iFrom + i]);
+        const int digit = HexDigitValue(iText[iFrom + i]);
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
@@ -35,28 +26,6 @@ void AppendUtf8(QByteArray& ioBytes, char16_t iCodeUnit)
 {
     const QChar unit = QChar::isSurrogate(iCodeUnit) ? QChar(QChar::ReplacementCharacter) : QChar(iCodeUnit);
     ioBytes += QString(unit).toUtf8();
-}
-
-bool IsBlank(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-QString TrimmedEnd(const QString& iText)
-{
-    qsizetype end = iText.size();
-    while (end > 0 && IsBlank(iText[end - 1]))
-        --end;
-    return iText.left(end);
-}
-
-QString Trimmed(const QString& iText)
-{
-    const QString text = TrimmedEnd(iText);
-    qsizetype begin = 0;
-    while (begin < text.size() && IsBlank(text[begin]))
-        ++begin;
-    return text.mid(begin);
 }
 
 // Removes one level of iQuote around the text, if it has one.
@@ -130,11 +99,9 @@ std::optional<TInboundCallText> ParseInboundCall(const QString& iURL, qsizetype 
 
 QString CleanArgument(const QString& iArgument)
 {
-    QString text = TrimmedEnd(iArgument);
+    QStringView text = TrimBlanksEnd(iArgument);
     if (text.endsWith(u';'))
-        text = TrimmedEnd(text.chopped(1));
+        text = TrimBlanksEnd(text.chopped(1));
     // The text was cut at every ")" before it came here, so none can end it.
-    text = Trimmed(text);
-    text = Unquoted(text, u'\'');
-    return Unquoted(text, u'"');
+    return Unquoted(Unquoted(TrimBlanks(text).toString(), u'\''), u'"');
 }

@@ -1,10 +1,8 @@
-#include "InboundCalls.h"
+#include "bridge/InboundCalls.h"
 
-#include "InboundCallText.h"
-#include "SG.ScriptGate.h"
-#include "ScriptMethodTable.h"
+#include "bridge/InboundCallText.h"
+#include "bridge/ScriptMethodTable.h"
 
-#include <QMetaObject>
 #include <QScopeGuard>
 
 #include <thread>
@@ -66,28 +64,29 @@ void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TS
     // The bridge stays alive while a worker runs (closing waits for them), so the
     // checks of Closed() only keep a closing bridge from starting anything new.
     const QString url = PercentDecodeUrl(iURL);
-    if (Closed() || !TOpenScriptGate(FBridge).CheckScheme(url))
+    if (Closed() || !FBridge.ClaimsInboundUrl(url))
         return;
-    const std::optional<TInboundCallText> call = ParseInboundCall(url, FBridge.Scheme().size());
+    const std::optional<TInboundCallText> call = ParseInboundCall(url, FBridge.InboundSchemeLength());
     if (!call)
         return;
     if (!iMethods) {
-        Report(TScriptGate::TScriptGateTargetTypeNotFound(QStringLiteral("Target type not found:") + iClassName));
+        Report(TInboundCallFailure::TargetTypeNotFound, iClassName);
         return;
     }
     const TScriptMethod* method = iMethods->Find(call->Name);
     if (!method) {
-        Report(TScriptGate::TScriptGateMethodNotFound(QStringLiteral("Method not found: ") + call->Name));
+        Report(TInboundCallFailure::MethodNotFound, call->Name);
         return;
     }
     if (size_t(call->Arguments.size()) != method->Parameters.size()) {
-        Report(TScriptGate::TScriptGateParameterCountMismatch(QStringLiteral("Parameter count mismatch.")));
+        Report(TInboundCallFailure::ParameterCountMismatch, call->Name);
         return;
     }
     auto handOver = std::make_shared<THandOver>();
     handOver->Method = *method;
     for (qsizetype i = 0; i < call->Arguments.size(); ++i) {
-        std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]), method->Parameters[i]);
+        std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]),
+                                                                method->Parameters[i]);
         if (!value)
             return;
         handOver->Values.push_back(std::move(*value));
@@ -97,7 +96,7 @@ void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TS
     if (FClosed)
         return;
     FPending.push_back(handOver);
-    QMetaObject::invokeMethod(&FBridge, "DeliverInboundCall", Qt::QueuedConnection);
+    FBridge.QueueInboundDelivery();
     FChanged.wait(lock, [&] { return handOver->Done || FClosed; });
 }
 
@@ -114,10 +113,10 @@ void TInboundCalls::DeliverNext()
     CallOnUiThread(*call);
 }
 
-void TInboundCalls::Report(const std::exception& iError)
+void TInboundCalls::Report(TInboundCallFailure iFailure, const QString& iDetail)
 {
     if (!Closed())
-        TOpenScriptGate(FBridge).ReportCallError(&iError);
+        FBridge.ReportLookupFailure(iFailure, iDetail);
 }
 
 void TInboundCalls::CallOnUiThread(THandOver& ioCall)
@@ -131,17 +130,15 @@ void TInboundCalls::CallOnUiThread(THandOver& ioCall)
     if (Closed())
         return;
     try {
-        if (const TScriptGate::TNotifyEvent before = FBridge.OnBeforeCalled())
-            before(&FBridge);
+        FBridge.BeforeInboundCall();
         if (Closed())
             return;
         ioCall.Method.Invoke(ioCall.Values);
         if (Closed())
             return;
-        if (const TScriptGate::TNotifyEvent after = FBridge.OnAfterCalled())
-            after(&FBridge);
+        FBridge.AfterInboundCall();
     } catch (const std::exception& error) {
         if (!Closed())
-            TOpenScriptGate(FBridge).ReportCallError(&error);
+            FBridge.ReportInboundError(error);
     }
 }

@@ -1,6 +1,6 @@
-#include "PlatformServices.h"
+#include "bridge/PlatformServices.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 TPlatformServices& TPlatformServices::Current()
 {

@@ -1,27 +1,17 @@
-#include "SG.ScriptGate.h"
+#include "bridge/SG.ScriptGate.h"
 
-#include "InboundCalls.h"
-#include "PlatformServices.h"
-#include "SG.ScriptGateLog.h"
-#include "ScriptMethodTable.h"
+#include "bridge/PlatformServices.h"
+#include "bridge/SG.ScriptGateLog.h"
+#include "bridge/ScriptMethodTable.h"
+#include "core/AsciiText.h"
 
-namespace {
-
-QString WithAsciiLowerCase(QString iText)
-{
-    for (QChar& c : iText)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() - u'A' + u'a');
-    return iText;
-}
-
-} // namespace
+#include <QMetaObject>
 
 TScriptGate::TScriptGate(QObject* iReceiver, QObject* iWebBrowser, const QString& iScheme)
     : FReceiver(iReceiver)
     , FWebBrowser(iWebBrowser)
     , FScheme(WithAsciiLowerCase(iScheme))
-    , FInbound(std::make_shared<TInboundCalls>(*this))
+    , FInbound(std::make_shared<TInboundCalls>(static_cast<IInboundCallHost&>(*this)))
 {
     GateLog(QStringLiteral("TScriptGate.Create"));
     if (const auto factory = TPlatformServices::Current().SupportsPlatformService<IScriptGateFactory>()) {
@@ -54,66 +44,6 @@ void TScriptGate::Eval(const QString& iScript, const TScriptGateResultProc& iRes
     FGate->Eval(iScript, iResultProc);
 }
 
-QString TScriptGate::Scheme() const
-{
-    std::lock_guard lock(FLock);
-    return FScheme;
-}
-
-void TScriptGate::SetScheme(const QString& iScheme)
-{
-    std::lock_guard lock(FLock);
-    FScheme = iScheme;
-}
-
-TScriptGate::TCheckUrlEvent TScriptGate::OnCheckUrl() const
-{
-    std::lock_guard lock(FLock);
-    return FOnCheckUrl;
-}
-
-void TScriptGate::SetOnCheckUrl(TCheckUrlEvent iEvent)
-{
-    std::lock_guard lock(FLock);
-    FOnCheckUrl = std::move(iEvent);
-}
-
-TScriptGate::TNotifyEvent TScriptGate::OnBeforeCalled() const
-{
-    std::lock_guard lock(FLock);
-    return FOnBeforeCalled;
-}
-
-void TScriptGate::SetOnBeforeCalled(TNotifyEvent iEvent)
-{
-    std::lock_guard lock(FLock);
-    FOnBeforeCalled = std::move(iEvent);
-}
-
-TScriptGate::TNotifyEvent TScriptGate::OnAfterCalled() const
-{
-    std::lock_guard lock(FLock);
-    return FOnAfterCalled;
-}
-
-void TScriptGate::SetOnAfterCalled(TNotifyEvent iEvent)
-{
-    std::lock_guard lock(FLock);
-    FOnAfterCalled = std::move(iEvent);
-}
-
-TScriptGate::TCallErrorEvent TScriptGate::OnCallError() const
-{
-    std::lock_guard lock(FLock);
-    return FOnCallError;
-}
-
-void TScriptGate::SetOnCallError(TCallErrorEvent iEvent)
-{
-    std::lock_guard lock(FLock);
-    FOnCallError = std::move(iEvent);
-}
-
 bool TScriptGate::CheckScheme(const QString& URL)
 {
     std::lock_guard lock(FLock);
@@ -131,7 +61,8 @@ bool TScriptGate::CheckScheme(const QString& URL)
 
 void TScriptGate::CallEvent(const QString& iURL)
 {
-    FInbound->Start(iURL, ReceiverMethods(), FReceiver ? QString::fromLatin1(FReceiver->metaObject()->className()) : QString());
+    FInbound->Start(iURL, ReceiverMethods(),
+                    FReceiver ? QString::fromLatin1(FReceiver->metaObject()->className()) : QString());
 }
 
 void TScriptGate::DeliverInboundCall()
@@ -139,6 +70,41 @@ void TScriptGate::DeliverInboundCall()
     // Held here: the call may destroy the bridge.
     const std::shared_ptr<TInboundCalls> inbound = FInbound;
     inbound->DeliverNext();
+}
+
+void TScriptGate::ReportLookupFailure(TInboundCallFailure iFailure, const QString& iDetail)
+{
+    switch (iFailure) {
+    case TInboundCallFailure::TargetTypeNotFound: {
+        const TScriptGateTargetTypeNotFound error(QStringLiteral("Target type not found:") + iDetail);
+        return ReportCallError(&error);
+    }
+    case TInboundCallFailure::MethodNotFound: {
+        const TScriptGateMethodNotFound error(QStringLiteral("Method not found: ") + iDetail);
+        return ReportCallError(&error);
+    }
+    case TInboundCallFailure::ParameterCountMismatch: {
+        const TScriptGateParameterCountMismatch error(QStringLiteral("Parameter count mismatch."));
+        return ReportCallError(&error);
+    }
+    }
+}
+
+void TScriptGate::BeforeInboundCall()
+{
+    if (const TNotifyEvent before = OnBeforeCalled())
+        before(this);
+}
+
+void TScriptGate::AfterInboundCall()
+{
+    if (const TNotifyEvent after = OnAfterCalled())
+        after(this);
+}
+
+void TScriptGate::QueueInboundDelivery()
+{
+    QMetaObject::invokeMethod(this, "DeliverInboundCall", Qt::QueuedConnection);
 }
 
 void TScriptGate::ReportCallError(const std::exception* E)

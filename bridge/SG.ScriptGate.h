@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Exception.h"
-#include "ScriptGateContract.h"
+#include "bridge/InboundCalls.h"
+#include "bridge/ScriptGateContract.h"
+#include "core/Exception.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class TScriptMethodTable;
-struct TInboundCalls;
 
 // The script bridge between the host and the page in its browser. Outbound, scripts
 // go through the platform gate (registered as IScriptGateFactory in TPlatformServices);
@@ -26,7 +27,7 @@ struct TInboundCalls;
 // calls never overlap. Handlers that run on a worker (OnCheckUrl, OnCallError for lookup
 // errors) must not wait for the UI thread, since destroying the bridge waits for its
 // workers. The receiver must outlive the bridge.
-class TScriptGate : public QObject {
+class TScriptGate : public QObject, private IInboundCallHost {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TScriptGate* Sender)>;
@@ -62,17 +63,17 @@ public:
 
     QObject* WebBrowser() const { return FWebBrowser; }
     // Stored as written, without lower-casing.
-    QString Scheme() const;
-    void SetScheme(const QString& iScheme);
+    QString Scheme() const { return Locked(FScheme); }
+    void SetScheme(const QString& iScheme) { SetLocked(FScheme, iScheme); }
 
-    TCheckUrlEvent OnCheckUrl() const;
-    void SetOnCheckUrl(TCheckUrlEvent iEvent);
-    TNotifyEvent OnBeforeCalled() const;
-    void SetOnBeforeCalled(TNotifyEvent iEvent);
-    TNotifyEvent OnAfterCalled() const;
-    void SetOnAfterCalled(TNotifyEvent iEvent);
-    TCallErrorEvent OnCallError() const;
-    void SetOnCallError(TCallErrorEvent iEvent);
+    TCheckUrlEvent OnCheckUrl() const { return Locked(FOnCheckUrl); }
+    void SetOnCheckUrl(TCheckUrlEvent iEvent) { SetLocked(FOnCheckUrl, std::move(iEvent)); }
+    TNotifyEvent OnBeforeCalled() const { return Locked(FOnBeforeCalled); }
+    void SetOnBeforeCalled(TNotifyEvent iEvent) { SetLocked(FOnBeforeCalled, std::move(iEvent)); }
+    TNotifyEvent OnAfterCalled() const { return Locked(FOnAfterCalled); }
+    void SetOnAfterCalled(TNotifyEvent iEvent) { SetLocked(FOnAfterCalled, std::move(iEvent)); }
+    TCallErrorEvent OnCallError() const { return Locked(FOnCallError); }
+    void SetOnCallError(TCallErrorEvent iEvent) { SetLocked(FOnCallError, std::move(iEvent)); }
 
 protected:
     // True when URL begins with the scheme and ":" (letter case significant), or when
@@ -84,6 +85,28 @@ protected:
 
 private:
     friend class TOpenScriptGate;
+
+    // The fields under FLock are read and written whole, each under the lock.
+    template <typename T>
+    T Locked(const T& iField) const
+    {
+        std::lock_guard lock(FLock);
+        return iField;
+    }
+    template <typename T, typename Value>
+    void SetLocked(T& ioField, Value&& iValue)
+    {
+        std::lock_guard lock(FLock);
+        ioField = std::forward<Value>(iValue);
+    }
+
+    bool ClaimsInboundUrl(const QString& iURL) override { return CheckScheme(iURL); }
+    qsizetype InboundSchemeLength() const override { return Scheme().size(); }
+    void ReportLookupFailure(TInboundCallFailure iFailure, const QString& iDetail) override;
+    void ReportInboundError(const std::exception& iError) override { ReportCallError(&iError); }
+    void BeforeInboundCall() override;
+    void AfterInboundCall() override;
+    void QueueInboundDelivery() override;
 
     // The receiver's methods as they are now, or null when it offers none.
     std::shared_ptr<const TScriptMethodTable> ReceiverMethods() const;

@@ -1,4 +1,4 @@
-#include "SG.ScriptGateLog.h"
+#include "bridge/SG.ScriptGateLog.h"
 
 void GateLog(const QString& iText)
 {

@@ -1,4 +1,4 @@
-#include "ScriptGateContract.h"
+#include "bridge/ScriptGateContract.h"
 
 void TScriptGateBase::Eval(const QString& iScript, const TScriptGateResultProc& iResultProc)
 {

@@ -38,5 +38,4 @@ public:
 };
 
 // Base of every gate factory.
-class TScriptGateFactory : public IScriptGateFactory {
-};
+class TScriptGateFactory : public IScriptGateFactory {};

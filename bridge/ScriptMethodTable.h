@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptValue.h"
+#include "bridge/ScriptValue.h"
 
 #include <QString>
 
@@ -29,7 +29,8 @@ public:
     template <typename Receiver, typename Result, typename... Params>
     void Add(const QString& iName, Receiver* iReceiver, Result (Receiver::*iMethod)(Params...))
     {
-        Add(TScriptMethod{iName, {TScriptParam<std::decay_t<Params>>::Kind...},
+        Add(TScriptMethod{iName,
+                          {TScriptParam<std::decay_t<Params>>::Kind...},
                           [iReceiver, iMethod](const std::vector<TScriptValue>& iValues) {
                               CallWith(iReceiver, iMethod, iValues, std::index_sequence_for<Params...>());
                           }});

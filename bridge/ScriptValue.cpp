@@ -1,6 +1,7 @@
-#include "ScriptValue.h"
+#include "bridge/ScriptValue.h"
 
-#include "NumberText.h"
+#include "core/AsciiText.h"
+#include "core/NumberText.h"
 
 #include <cfloat>
 #include <cmath>
@@ -10,14 +11,8 @@ namespace {
 
 int DigitValue(QChar c, int iBase)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (iBase == 16 && u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (iBase == 16 && u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
+    const int digit = HexDigitValue(c);
+    return digit < iBase ? digit : -1;
 }
 
 // Optional sign, then decimal digits or hexadecimal ones after "$", "x" or "0x";
@@ -61,8 +56,8 @@ QString TypeName(const TScriptValue& iValue)
 
 [[noreturn]] void ThrowMismatch(const TScriptValue& iValue, const char* iParameterType)
 {
-    throw TException(QStringLiteral("A %1 value cannot be passed as %2.")
-                         .arg(TypeName(iValue), QLatin1String(iParameterType)));
+    throw TException(
+        QStringLiteral("A %1 value cannot be passed as %2.").arg(TypeName(iValue), QLatin1String(iParameterType)));
 }
 
 template <typename T>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -24,26 +24,32 @@ enum class TScriptParamKind {
 std::optional<TScriptValue> ScriptValueFromText(const QString& iText, TScriptParamKind iKind);
 
 // Parameter kinds and conversions of the C++ types that host methods may take.
-template <typename T> struct TScriptParam;
+template <typename T>
+struct TScriptParam;
 
-template <> struct TScriptParam<qint32> {
+template <>
+struct TScriptParam<qint32> {
     static constexpr TScriptParamKind Kind = TScriptParamKind::Integer;
     static qint32 From(const TScriptValue& iValue);
 };
-template <> struct TScriptParam<bool> {
+template <>
+struct TScriptParam<bool> {
     static constexpr TScriptParamKind Kind = TScriptParamKind::Enumeration;
     static bool From(const TScriptValue& iValue);
 };
-template <> struct TScriptParam<float> {
+template <>
+struct TScriptParam<float> {
     static constexpr TScriptParamKind Kind = TScriptParamKind::Float;
     // Throws TException when the value lies outside the single-precision range.
     static float From(const TScriptValue& iValue);
 };
-template <> struct TScriptParam<double> {
+template <>
+struct TScriptParam<double> {
     static constexpr TScriptParamKind Kind = TScriptParamKind::Float;
     static double From(const TScriptValue& iValue);
 };
-template <> struct TScriptParam<QString> {
+template <>
+struct TScriptParam<QString> {
     static constexpr TScriptParamKind Kind = TScriptParamKind::Text;
     static QString From(const TScriptValue& iValue);
 };

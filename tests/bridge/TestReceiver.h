@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NumberText.h"
-#include "ScriptMethodTable.h"
+#include "bridge/ScriptMethodTable.h"
+#include "core/NumberText.h"
 
 #include <QObject>
 #include <QStringList>
@@ -26,7 +26,10 @@ public:
 
     const TScriptMethodTable& ScriptMethods() const override { return FMethods; }
 
-    void SetLatLon(float Lat, float Lon) { Record(QStringLiteral("SetLatLon(%1,%2)").arg(NumberToText(Lat), NumberToText(Lon))); }
+    void SetLatLon(float Lat, float Lon)
+    {
+        Record(QStringLiteral("SetLatLon(%1,%2)").arg(NumberToText(Lat), NumberToText(Lon)));
+    }
     void SetAddress(const QString& Address) { Record(QStringLiteral("SetAddress(%1)").arg(Address)); }
     void SetCount(qint32 Count) { Record(QStringLiteral("SetCount(%1)").arg(Count)); }
     void SetFlag(bool Flag) { Record(QStringLiteral("SetFlag(%1)").arg(Flag ? "true" : "false")); }

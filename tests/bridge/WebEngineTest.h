@@ -1,15 +1,15 @@
 #pragma once
 
 #include "PageScript.h"
-#include "SG.ScriptGate.WebEngine.h"
-#include "ScriptGatePage.h"
+#include "bridge/webengine/SG.ScriptGate.WebEngine.h"
+#include "bridge/webengine/ScriptGatePage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -73,11 +73,11 @@ public:
 };
 
 // The scheme and the gate factory must be registered before the application exists.
-#define SONDRAVA_WEBENGINE_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char** argv)                                              \
-    {                                                                            \
-        RegisterScriptGateWebEngine("tarvek", TestScriptTimeout);                \
-        TTestApplication application(argc, argv);                                \
-        TestClass test;                                                          \
-        return QTest::qExec(&test, argc, argv);                                  \
+#define SONDRAVA_WEBENGINE_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        RegisterScriptGateWebEngine("tarvek", TestScriptTimeout);                                                      \
+        TTestApplication application(argc, argv);                                                                      \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

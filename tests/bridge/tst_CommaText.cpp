@@ -1,4 +1,4 @@
-#include "CommaText.h"
+#include "bridge/CommaText.h"
 
 #include <QTest>
 
@@ -21,7 +21,9 @@ private Q_SLOTS:
         QTest::newRow("comma and blanks at the end") << "a , " << QStringList{"a", ""};
         QTest::newRow("comma first") << ",a" << QStringList{"", "a"};
         QTest::newRow("blanks around") << "  a  ,  b  " << QStringList{"a", "b"};
-        QTest::newRow("control characters are blanks") << QStringLiteral("\x01" "a\x1f,b") << QStringList{"a", "b"};
+        QTest::newRow("control characters are blanks") << QStringLiteral("\x01"
+                                                                         "a\x1f,b")
+                                                       << QStringList{"a", "b"};
         QTest::newRow("single quotes mean nothing") << "'a b'" << QStringList{"'a", "b'"};
         QTest::newRow("text after a closing quote") << "\"a\"b" << QStringList{"a", "b"};
         QTest::newRow("nul is no blank") << QString(QChar(0)) << QStringList{QString(QChar(0))};
@@ -38,14 +40,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("four arguments") << "f(a, \"b, c\", d e)" << "f" << QStringList{"a", "b, c", "d", "e"};
-        QTest::newRow("no argument") << "f()" << "f" << QStringList{};
-        QTest::newRow("blank before the bracket") << "f ()" << "f " << QStringList{};
-        QTest::newRow("no bracket") << "centerMarker" << "centerMarker" << QStringList{};
-        QTest::newRow("no closing bracket") << "f(a, b" << "f" << QStringList{};
-        QTest::newRow("last closing bracket") << "f(g(1), 2)" << "f" << QStringList{"g(1)", "2"};
-        QTest::newRow("closing before opening") << ")f(a" << ")f" << QStringList{};
-        QTest::newRow("eval") << "eval(\"1+2\")" << "eval" << QStringList{"1+2"};
+        QTest::newRow("four arguments") << "f(a, \"b, c\", d e)"
+                                        << "f" << QStringList{"a", "b, c", "d", "e"};
+        QTest::newRow("no argument") << "f()"
+                                     << "f" << QStringList{};
+        QTest::newRow("blank before the bracket") << "f ()"
+                                                  << "f " << QStringList{};
+        QTest::newRow("no bracket") << "centerMarker"
+                                    << "centerMarker" << QStringList{};
+        QTest::newRow("no closing bracket") << "f(a, b"
+                                            << "f" << QStringList{};
+        QTest::newRow("last closing bracket") << "f(g(1), 2)"
+                                              << "f" << QStringList{"g(1)", "2"};
+        QTest::newRow("closing before opening") << ")f(a"
+                                                << ")f" << QStringList{};
+        QTest::newRow("eval") << "eval(\"1+2\")"
+                              << "eval" << QStringList{"1+2"};
     }
     void splitsScriptCalls()
     {

@@ -1,8 +1,8 @@
 #include "CommaLocale.h"
-#include "InboundCallText.h"
-#include "NumberText.h"
-#include "ScriptMethodTable.h"
-#include "ScriptValue.h"
+#include "bridge/InboundCallText.h"
+#include "bridge/ScriptMethodTable.h"
+#include "bridge/ScriptValue.h"
+#include "core/NumberText.h"
 
 #include <QTest>
 
@@ -44,26 +44,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("plain") << "tarvek:SetLatLon(1,2)" << "tarvek:SetLatLon(1,2)";
+        QTest::newRow("plain") << "tarvek:SetLatLon(1,2)"
+                               << "tarvek:SetLatLon(1,2)";
         QTest::newRow("utf-8 bytes") << "%E6%9D%B1%E4%BA%AC" << QStringLiteral("東京");
         QTest::newRow("lower-case hex") << "%e6%9d%b1" << QStringLiteral("東");
         QTest::newRow("code units") << "%u6771%U4EAC" << QStringLiteral("東京");
         QTest::newRow("code unit, mixed hex") << "%u00e9" << QStringLiteral("é");
-        QTest::newRow("space and quotes") << "%20%22a%27" << " \"a'";
-        QTest::newRow("plus stays") << "a+b" << "a+b";
-        QTest::newRow("not hex: consumed") << "a%zzb" << "ab";
-        QTest::newRow("half hex: consumed") << "a%4gb" << "ab";
-        QTest::newRow("code unit not hex: consumed") << "a%u12x4b" << "ab";
-        QTest::newRow("cut short at the end") << "a%4" << "a";
-        QTest::newRow("lone percent") << "a%" << "a";
-        QTest::newRow("code unit cut short") << "a%u12" << "a";
-        QTest::newRow("lone u escape") << "%u" << "";
+        QTest::newRow("space and quotes") << "%20%22a%27"
+                                          << " \"a'";
+        QTest::newRow("plus stays") << "a+b"
+                                    << "a+b";
+        QTest::newRow("not hex: consumed") << "a%zzb"
+                                           << "ab";
+        QTest::newRow("half hex: consumed") << "a%4gb"
+                                            << "ab";
+        QTest::newRow("code unit not hex: consumed") << "a%u12x4b"
+                                                     << "ab";
+        QTest::newRow("cut short at the end") << "a%4"
+                                              << "a";
+        QTest::newRow("lone percent") << "a%"
+                                      << "a";
+        QTest::newRow("code unit cut short") << "a%u12"
+                                             << "a";
+        QTest::newRow("lone u escape") << "%u"
+                                       << "";
         QTest::newRow("lone surrogate") << "%uD83D!" << QStringLiteral("\uFFFD!");
-        QTest::newRow("encoded comma stays a comma") << "f(%2C)" << "f(,)";
-        QTest::newRow("unencoded non-ASCII loses its high bits")
-            << QStringLiteral("\u3041") << QString(QChar(u'A'));
+        QTest::newRow("encoded comma stays a comma") << "f(%2C)"
+                                                     << "f(,)";
+        QTest::newRow("unencoded non-ASCII loses its high bits") << QStringLiteral("\u3041") << QString(QChar(u'A'));
         QTest::newRow("invalid UTF-8 gives replacement") << "a%FFb" << QStringLiteral("a\uFFFDb");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void decodesPercentEscapes()
     {
@@ -110,24 +121,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("blanks") << "  35.5 \t" << "35.5";
+        QTest::newRow("blanks") << "  35.5 \t"
+                                << "35.5";
         QTest::newRow("control characters are blanks") << QStringLiteral("\x01x\x1f") << "x";
         QTest::newRow("non-breaking space is not") << QStringLiteral("\u00a0x") << QStringLiteral("\u00a0x");
-        QTest::newRow("semicolon") << "a ; " << "a";
-        QTest::newRow("only one semicolon") << "a;;" << "a;";
-        QTest::newRow("lone semicolon") << ";" << "";
-        QTest::newRow("single quotes") << "'Tokyo'" << "Tokyo";
-        QTest::newRow("double quotes") << "\"Tokyo\"" << "Tokyo";
-        QTest::newRow("blanks inside quotes kept") << " ' a ' " << " a ";
-        QTest::newRow("doubled single quote") << "'it''s'" << "it's";
-        QTest::newRow("lone single quote dropped") << "'it's'" << "its";
-        QTest::newRow("doubled double quote") << "\"say \"\"hi\"\"\"" << "say \"hi\"";
-        QTest::newRow("empty double quotes") << "\"\"" << "";
-        QTest::newRow("single, then double") << "'\"a\"'" << "a";
-        QTest::newRow("double leaves single") << "\"'a'\"" << "'a'";
-        QTest::newRow("one quote alone") << "'" << "'";
-        QTest::newRow("unbalanced") << "'abc" << "'abc";
-        QTest::newRow("quotes inside only") << "a'b'c" << "a'b'c";
+        QTest::newRow("semicolon") << "a ; "
+                                   << "a";
+        QTest::newRow("only one semicolon") << "a;;"
+                                            << "a;";
+        QTest::newRow("lone semicolon") << ";"
+                                        << "";
+        QTest::newRow("single quotes") << "'Tokyo'"
+                                       << "Tokyo";
+        QTest::newRow("double quotes") << "\"Tokyo\""
+                                       << "Tokyo";
+        QTest::newRow("blanks inside quotes kept") << " ' a ' "
+                                                   << " a ";
+        QTest::newRow("doubled single quote") << "'it''s'"
+                                              << "it's";
+        QTest::newRow("lone single quote dropped") << "'it's'"
+                                                   << "its";
+        QTest::newRow("doubled double quote") << "\"say \"\"hi\"\"\""
+                                              << "say \"hi\"";
+        QTest::newRow("empty double quotes") << "\"\""
+                                             << "";
+        QTest::newRow("single, then double") << "'\"a\"'"
+                                             << "a";
+        QTest::newRow("double leaves single") << "\"'a'\""
+                                              << "'a'";
+        QTest::newRow("one quote alone") << "'"
+                                         << "'";
+        QTest::newRow("unbalanced") << "'abc"
+                                    << "'abc";
+        QTest::newRow("quotes inside only") << "a'b'c"
+                                            << "a'b'c";
     }
     void cleansArguments()
     {
@@ -211,8 +238,10 @@ private Q_SLOTS:
         QTest::newRow("largest Single") << TScriptValue(3.4028234663852886e38) << "3.40282346638529E38";
         QTest::newRow("tiny rounds to zero") << TScriptValue(1e-50) << "0";
         QTest::newRow("beyond Single fails") << TScriptValue(3.5e38) << "error: 3.5E38 is out of the range of Single.";
-        QTest::newRow("negative beyond fails") << TScriptValue(-1e300) << "error: -1E300 is out of the range of Single.";
-        QTest::newRow("text fails") << TScriptValue(QStringLiteral("x")) << "error: A text value cannot be passed as Single.";
+        QTest::newRow("negative beyond fails")
+            << TScriptValue(-1e300) << "error: -1E300 is out of the range of Single.";
+        QTest::newRow("text fails") << TScriptValue(QStringLiteral("x"))
+                                    << "error: A text value cannot be passed as Single.";
     }
     void invokesWithConvertedValues()
     {
@@ -239,19 +268,26 @@ private Q_SLOTS:
             QString Got;
             int Set(qint32 a, bool b, float c, double d, const QString& e)
             {
-                Got = QStringLiteral("%1 %2 %3 %4 %5").arg(a).arg(b ? QStringLiteral("true") : QStringLiteral("false")).arg(double(c)).arg(d).arg(e);
+                Got = QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(a)
+                          .arg(b ? QStringLiteral("true") : QStringLiteral("false"))
+                          .arg(double(c))
+                          .arg(d)
+                          .arg(e);
                 return 1;
             }
         } receiver;
         TScriptMethodTable table;
         table.Add(QStringLiteral("Set"), &receiver, &TAllReceiver::Set);
         const TScriptMethod* method = table.Find(QStringLiteral("Set"));
-        QCOMPARE(method->Parameters, (std::vector<TScriptParamKind>{TScriptParamKind::Integer, TScriptParamKind::Enumeration,
-                                                                   TScriptParamKind::Float, TScriptParamKind::Float,
-                                                                   TScriptParamKind::Text}));
+        QCOMPARE(
+            method->Parameters,
+            (std::vector<TScriptParamKind>{TScriptParamKind::Integer, TScriptParamKind::Enumeration,
+                                           TScriptParamKind::Float, TScriptParamKind::Float, TScriptParamKind::Text}));
         method->Invoke({qint32(-3), true, 1.5, 2.25, QStringLiteral("t")});
         QCOMPARE(receiver.Got, QStringLiteral("-3 true 1.5 2.25 t"));
-        QVERIFY_THROWS_EXCEPTION(TException, method->Invoke({qint32(-3), QStringLiteral("yes"), 1.5, 2.25, QStringLiteral("t")}));
+        QVERIFY_THROWS_EXCEPTION(TException,
+                                 method->Invoke({qint32(-3), QStringLiteral("yes"), 1.5, 2.25, QStringLiteral("t")}));
     }
 
 private:

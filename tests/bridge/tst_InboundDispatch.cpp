@@ -1,7 +1,7 @@
 #include "CommaLocale.h"
-#include "NumberText.h"
-#include "SG.ScriptGate.h"
 #include "TestReceiver.h"
+#include "bridge/SG.ScriptGate.h"
+#include "core/NumberText.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -42,10 +42,12 @@ public:
     {
         Call(iURL);
         Call(QStringLiteral("tarvek:SetAddress(sentinel)"));
-        const bool settled = QTest::qWaitFor([&] {
-            const QStringList calls = Receiver.Calls();
-            return calls.contains(Sentinel) && calls.size() > iCalls && Errors().size() >= iErrors;
-        }, 20000);
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const QStringList calls = Receiver.Calls();
+                return calls.contains(Sentinel) && calls.size() > iCalls && Errors().size() >= iErrors;
+            },
+            20000);
         QTest::qWait(50);
         return settled;
     }
@@ -89,18 +91,26 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         const QStringList none;
         const QString mismatch = QStringLiteral("worker: Parameter count mismatch.");
-        QTest::newRow("two numbers as Single") << "tarvek:SetLatLon(35.681236,139.767125)"
-                                               << QStringList{LatLon(35.681236f, 139.767125f)} << none;
-        QTest::newRow("name case and spaces") << "tarvek:setlatlon( 35.5 , 139.5 )" << QStringList{LatLon(35.5f, 139.5f)} << none;
-        QTest::newRow("encoded spaces") << "tarvek:SetLatLon(%2035.5%20,%20139.5%20)" << QStringList{LatLon(35.5f, 139.5f)} << none;
+        QTest::newRow("two numbers as Single")
+            << "tarvek:SetLatLon(35.681236,139.767125)" << QStringList{LatLon(35.681236f, 139.767125f)} << none;
+        QTest::newRow("name case and spaces")
+            << "tarvek:setlatlon( 35.5 , 139.5 )" << QStringList{LatLon(35.5f, 139.5f)} << none;
+        QTest::newRow("encoded spaces") << "tarvek:SetLatLon(%2035.5%20,%20139.5%20)"
+                                        << QStringList{LatLon(35.5f, 139.5f)} << none;
         QTest::newRow("single quotes") << "tarvek:SetAddress('Tokyo')" << QStringList{"SetAddress(Tokyo)"} << none;
-        QTest::newRow("encoded double quotes") << "tarvek:SetAddress(%22it%22%22s%22)" << QStringList{"SetAddress(it\"s)"} << none;
-        QTest::newRow("UTF-8 escapes") << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
-        QTest::newRow("code unit escapes") << "tarvek:SetAddress(%u6771%U4EAC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
-        QTest::newRow("malformed escape gives nothing") << "tarvek:SetAddress(a%zzb)" << QStringList{"SetAddress(ab)"} << none;
+        QTest::newRow("encoded double quotes")
+            << "tarvek:SetAddress(%22it%22%22s%22)" << QStringList{"SetAddress(it\"s)"} << none;
+        QTest::newRow("UTF-8 escapes") << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)"
+                                       << QStringList{QStringLiteral("SetAddress(東京)")} << none;
+        QTest::newRow("code unit escapes")
+            << "tarvek:SetAddress(%u6771%U4EAC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
+        QTest::newRow("malformed escape gives nothing")
+            << "tarvek:SetAddress(a%zzb)" << QStringList{"SetAddress(ab)"} << none;
         QTest::newRow("plus stays") << "tarvek:SetAddress(a+b)" << QStringList{"SetAddress(a+b)"} << none;
-        QTest::newRow("empty quotes give empty text") << "tarvek:SetAddress(\"\")" << QStringList{"SetAddress()"} << none;
-        QTest::newRow("trailing semicolon in the argument") << "tarvek:SetAddress(a ;)" << QStringList{"SetAddress(a)"} << none;
+        QTest::newRow("empty quotes give empty text")
+            << "tarvek:SetAddress(\"\")" << QStringList{"SetAddress()"} << none;
+        QTest::newRow("trailing semicolon in the argument")
+            << "tarvek:SetAddress(a ;)" << QStringList{"SetAddress(a)"} << none;
         QTest::newRow("first of two same names") << "tarvek:SETADDRESS(x)" << QStringList{"SetAddress(x)"} << none;
         QTest::newRow("empty piece vanishes") << "tarvek:SetLatLon(1,,2)" << QStringList{LatLon(1, 2)} << none;
         QTest::newRow("missing final bracket") << "tarvek:SetLatLon(1,2" << QStringList{LatLon(1, 2)} << none;
@@ -175,15 +185,18 @@ private Q_SLOTS:
         QCOMPARE(fixture.CallsBesideSentinel(), QStringList{"SetCount(1)"});
         std::lock_guard lock(askedLock);
         asked.sort();
-        QCOMPARE(asked, (QStringList{"about:A", "about:SetCount(2)", "tarvek:SetAddress(sentinel)", "zzzzzz:SetCount(1)"}));
+        QCOMPARE(asked,
+                 (QStringList{"about:A", "about:SetCount(2)", "tarvek:SetAddress(sentinel)", "zzzzzz:SetCount(1)"}));
     }
 
     void eventsSurroundTheCall()
     {
         TBridgeFixture fixture;
         QStringList order;
-        fixture.Bridge->SetOnBeforeCalled([&](TScriptGate* Sender) { order += Sender == fixture.Bridge.get() ? "before" : "?"; });
-        fixture.Bridge->SetOnAfterCalled([&](TScriptGate* Sender) { order += Sender == fixture.Bridge.get() ? "after" : "?"; });
+        fixture.Bridge->SetOnBeforeCalled(
+            [&](TScriptGate* Sender) { order += Sender == fixture.Bridge.get() ? "before" : "?"; });
+        fixture.Bridge->SetOnAfterCalled(
+            [&](TScriptGate* Sender) { order += Sender == fixture.Bridge.get() ? "after" : "?"; });
         fixture.Receiver.OnCall = [&](const QString& iCall) { order += iCall; };
         fixture.Call(QStringLiteral("tarvek:SetCount(7)"));
         QTRY_COMPARE(order, (QStringList{"before", "SetCount(7)", "after"}));

@@ -1,5 +1,5 @@
-#include "PlatformServices.h"
-#include "SG.ScriptGate.h"
+#include "bridge/PlatformServices.h"
+#include "bridge/SG.ScriptGate.h"
 
 #include <QTest>
 
@@ -42,10 +42,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("mixed") << "TarVeK" << "tarvek";
-        QTest::newRow("digits and signs") << "TARVEK-2.x+Y" << "tarvek-2.x+y";
+        QTest::newRow("mixed") << "TarVeK"
+                               << "tarvek";
+        QTest::newRow("digits and signs") << "TARVEK-2.x+Y"
+                                          << "tarvek-2.x+y";
         QTest::newRow("non-ASCII letters kept") << QStringLiteral("TÄRVEK") << QStringLiteral("tÄrvek");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void storesSchemeWithAsciiLettersLowered()
     {
@@ -216,11 +219,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("evaluated");
-        QTest::newRow("both quotes") << "f('say \"hi\"', \"no\")" << "eval(\"f('say \"hi\"', \\\"no\\\")\")";
-        QTest::newRow("odd single quotes") << "a'b\"c" << "eval(\"a'b\"c\")";
-        QTest::newRow("empty") << "" << "eval(\"\")";
-        QTest::newRow("backslash and line break unchanged") << "a\\n\nb" << "eval(\"a\\n\nb\")";
-        QTest::newRow("plain double quotes") << "\"x\"" << "eval(\"\\\"x\\\"\")";
+        QTest::newRow("both quotes") << "f('say \"hi\"', \"no\")"
+                                     << "eval(\"f('say \"hi\"', \\\"no\\\")\")";
+        QTest::newRow("odd single quotes") << "a'b\"c"
+                                           << "eval(\"a'b\"c\")";
+        QTest::newRow("empty") << ""
+                               << "eval(\"\")";
+        QTest::newRow("backslash and line break unchanged") << "a\\n\nb"
+                                                            << "eval(\"a\\n\nb\")";
+        QTest::newRow("plain double quotes") << "\"x\""
+                                             << "eval(\"\\\"x\\\"\")";
     }
     void defaultEvalEscapesDoubleQuotesOutsideSingleQuotes()
     {
@@ -239,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(!services.SupportsPlatformService<ITestService>());
         services.AddPlatformService<ITestService>(std::make_shared<TTestService>());
         QCOMPARE(services.SupportsPlatformService<ITestService>()->Answer(), 42);
-        QVERIFY_THROWS_EXCEPTION(TException, services.AddPlatformService<ITestService>(std::make_shared<TTestService>()));
+        QVERIFY_THROWS_EXCEPTION(TException,
+                                 services.AddPlatformService<ITestService>(std::make_shared<TTestService>()));
         QVERIFY(!services.SupportsPlatformService<IScriptGateFactory>());
     }
 };

@@ -1,5 +1,5 @@
-#include "PlatformServices.h"
-#include "SG.ScriptGate.h"
+#include "bridge/PlatformServices.h"
+#include "bridge/SG.ScriptGate.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -63,9 +63,10 @@ private Q_SLOTS:
         bridge.CallScript(QStringLiteral("getPosAfter()"), [&](const QString& iResult) { results += iResult; });
         bridge.CallScript(QStringLiteral("centerMarker()"), {});
         bridge.Eval(QStringLiteral("f(\"x\")"), [&](const QString& iResult) { results += iResult; });
-        QCOMPARE(Trace.Lines, (QStringList{"created for tarvek", "CallScript getPosAfter() with result",
-                                           "CallScript centerMarker() without result",
-                                           "CallScript eval(\"f(\\\"x\\\")\") with result"}));
+        QCOMPARE(
+            Trace.Lines,
+            (QStringList{"created for tarvek", "CallScript getPosAfter() with result",
+                         "CallScript centerMarker() without result", "CallScript eval(\"f(\\\"x\\\")\") with result"}));
         QCOMPARE(results, (QStringList{"answer", "answer"}));
     }
 

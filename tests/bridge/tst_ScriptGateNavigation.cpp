@@ -1,6 +1,6 @@
-#include "NumberText.h"
 #include "TestReceiver.h"
 #include "WebEngineTest.h"
+#include "core/NumberText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +48,8 @@ public:
     // Makes the page navigate to iURL: by its location, a link or a frame.
     void Go(const QString& iURL, const QString& iHow)
     {
-        const QString arguments = QString::fromUtf8(QJsonDocument(QJsonArray{iURL, iHow}).toJson(QJsonDocument::Compact));
+        const QString arguments = QString::fromUtf8(
+            QJsonDocument(QJsonArray{iURL, iHow}).toJson(QJsonDocument::Compact));
         RunInPage(View.page(), QStringLiteral("go.apply(null, %1)").arg(arguments));
     }
 
@@ -117,29 +118,55 @@ private Q_SLOTS:
             const auto row = [how](const char* name) -> QTestData& { return QTest::addRow("%s: %s", how, name); };
             row("numbers") << how << "tarvek:SetLatLon(35.681236,139.767125)"
                            << QStringList{LatLon(35.681236f, 139.767125f)} << none;
-            row("spaces and name case") << how << "tarvek:setlatlon( 35.5 , 139.5 )" << QStringList{LatLon(35.5f, 139.5f)} << none;
-            row("UTF-8 escapes") << how << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
+            row("spaces and name case") << how << "tarvek:setlatlon( 35.5 , 139.5 )"
+                                        << QStringList{LatLon(35.5f, 139.5f)} << none;
+            row("UTF-8 escapes") << how << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)"
+                                 << QStringList{QStringLiteral("SetAddress(東京)")} << none;
             row("method not found") << how << "tarvek:Nope(1)" << none << QStringList{"Method not found: Nope"};
         }
         const auto row = [](const char* name) -> QTestData& { return QTest::addRow("link: %s", name); };
-        row("raw non-ASCII") << "link" << QStringLiteral("tarvek:SetAddress(東京)") << QStringList{QStringLiteral("SetAddress(東京)")} << none;
-        row("code unit escapes") << "link" << "tarvek:SetAddress(%u6771%u4EAC)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
-        row("code unit escapes, upper case") << "link" << "tarvek:SetAddress(%U6771)" << QStringList{QStringLiteral("SetAddress(東)")} << none;
-        row("lower-case hex") << "link" << "tarvek:SetAddress(%e6%9d%b1%u4eac)" << QStringList{QStringLiteral("SetAddress(東京)")} << none;
-        row("encoded percent before upper-case hex") << "link" << "tarvek:SetAddress(%2541%25E6)" << QStringList{"SetAddress(%41%E6)"} << none;
-        row("encoded percent stays a percent") << "link" << "tarvek:SetAddress(50%25off)" << QStringList{"SetAddress(50%off)"} << none;
-        row("stray percent arrives as text") << "link" << "tarvek:SetAddress(a%zzb)" << QStringList{"SetAddress(a%zzb)"} << none;
-        row("single quotes") << "link" << "tarvek:SetAddress('Tokyo')" << QStringList{"SetAddress(Tokyo)"} << none;
-        row("double quotes with blanks") << "link" << "tarvek:SetAddress(\" a \"\"b\"\" \")" << QStringList{"SetAddress( a \"b\" )"} << none;
-        row("empty quotes") << "link" << "tarvek:SetAddress(\"\")" << QStringList{"SetAddress()"} << none;
-        row("plus stays") << "link" << "tarvek:SetAddress(a+b)" << QStringList{"SetAddress(a+b)"} << none;
-        row("empty argument vanishes") << "link" << "tarvek:SetAddress()" << none << mismatch;
-        row("semicolon piece") << "link" << "tarvek:SetLatLon(1,2);" << none << mismatch;
-        row("two for one") << "link" << "tarvek:SetAddress(a,b)" << none << mismatch;
-        row("not a number ends silently") << "link" << "tarvek:SetLatLon(x,1)" << none << none;
-        row("integer not a number is 0") << "link" << "tarvek:SetCount(abc)" << QStringList{"SetCount(0)"} << none;
-        row("scheme alone ends silently") << "link" << "tarvek:" << none << none;
-        row("claimed by the check event") << "link" << "qrc:/x/SetCount(5)" << QStringList{"SetCount(5)"} << none;
+        row("raw non-ASCII") << "link" << QStringLiteral("tarvek:SetAddress(東京)")
+                             << QStringList{QStringLiteral("SetAddress(東京)")} << none;
+        row("code unit escapes") << "link"
+                                 << "tarvek:SetAddress(%u6771%u4EAC)" << QStringList{QStringLiteral("SetAddress(東京)")}
+                                 << none;
+        row("code unit escapes, upper case")
+            << "link"
+            << "tarvek:SetAddress(%U6771)" << QStringList{QStringLiteral("SetAddress(東)")} << none;
+        row("lower-case hex") << "link"
+                              << "tarvek:SetAddress(%e6%9d%b1%u4eac)" << QStringList{QStringLiteral("SetAddress(東京)")}
+                              << none;
+        row("encoded percent before upper-case hex")
+            << "link"
+            << "tarvek:SetAddress(%2541%25E6)" << QStringList{"SetAddress(%41%E6)"} << none;
+        row("encoded percent stays a percent")
+            << "link"
+            << "tarvek:SetAddress(50%25off)" << QStringList{"SetAddress(50%off)"} << none;
+        row("stray percent arrives as text") << "link"
+                                             << "tarvek:SetAddress(a%zzb)" << QStringList{"SetAddress(a%zzb)"} << none;
+        row("single quotes") << "link"
+                             << "tarvek:SetAddress('Tokyo')" << QStringList{"SetAddress(Tokyo)"} << none;
+        row("double quotes with blanks") << "link"
+                                         << "tarvek:SetAddress(\" a \"\"b\"\" \")"
+                                         << QStringList{"SetAddress( a \"b\" )"} << none;
+        row("empty quotes") << "link"
+                            << "tarvek:SetAddress(\"\")" << QStringList{"SetAddress()"} << none;
+        row("plus stays") << "link"
+                          << "tarvek:SetAddress(a+b)" << QStringList{"SetAddress(a+b)"} << none;
+        row("empty argument vanishes") << "link"
+                                       << "tarvek:SetAddress()" << none << mismatch;
+        row("semicolon piece") << "link"
+                               << "tarvek:SetLatLon(1,2);" << none << mismatch;
+        row("two for one") << "link"
+                           << "tarvek:SetAddress(a,b)" << none << mismatch;
+        row("not a number ends silently") << "link"
+                                          << "tarvek:SetLatLon(x,1)" << none << none;
+        row("integer not a number is 0") << "link"
+                                         << "tarvek:SetCount(abc)" << QStringList{"SetCount(0)"} << none;
+        row("scheme alone ends silently") << "link"
+                                          << "tarvek:" << none << none;
+        row("claimed by the check event") << "link"
+                                          << "qrc:/x/SetCount(5)" << QStringList{"SetCount(5)"} << none;
     }
     void pageCallsReachTheReceiver()
     {

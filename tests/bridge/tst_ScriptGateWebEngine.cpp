@@ -92,7 +92,8 @@ private Q_SLOTS:
     {
         FFixture->Run(QStringLiteral("var fromHost = 'global'"), false);
         QCOMPARE(FFixture->Run(QStringLiteral("echo(x)"), true), QStringList{"x"});
-        QCOMPARE(RunInPage(FFixture->View.page(), QStringLiteral("window.fromHost")).toString(), QStringLiteral("global"));
+        QCOMPARE(RunInPage(FFixture->View.page(), QStringLiteral("window.fromHost")).toString(),
+                 QStringLiteral("global"));
         const QString counter = RunInPage(FFixture->View.page(), QStringLiteral("counter")).toString();
         FFixture->Run(QStringLiteral("bump()"), false);
         FFixture->Run(QStringLiteral("bump()"), false);

@@ -1,5 +1,5 @@
-#include "EnvironmentProxy.h"
-#include "Exception.h"
+#include "core/EnvironmentProxy.h"
+#include "core/Exception.h"
 
 #include <QTest>
 
@@ -37,19 +37,19 @@ private Q_SLOTS:
                                      << "http://proxy.example:3128";
         QTest::newRow("lower case first")
             << QStringList{"https_proxy=http://lower:1", "HTTPS_PROXY=http://upper:2"} << jshis << "http://lower:1";
-        QTest::newRow("all_proxy when no https_proxy") << QStringList{"all_proxy=http://all:8080"} << jshis
-                                                       << "http://all:8080";
+        QTest::newRow("all_proxy when no https_proxy")
+            << QStringList{"all_proxy=http://all:8080"} << jshis << "http://all:8080";
         QTest::newRow("https_proxy before all_proxy")
             << QStringList{"all_proxy=http://all:1", "HTTPS_PROXY=http://https:2"} << jshis << "http://https:2";
         QTest::newRow("http_proxy is not for https") << QStringList{"http_proxy=http://proxy:3128"} << jshis << "";
         QTest::newRow("empty https_proxy")
             << QStringList{"https_proxy=", "ALL_PROXY=http://all:1"} << jshis << "http://all:1";
-        QTest::newRow("without scheme means http") << QStringList{"https_proxy=proxy.example:3128"} << jshis
-                                                   << "http://proxy.example:3128";
+        QTest::newRow("without scheme means http")
+            << QStringList{"https_proxy=proxy.example:3128"} << jshis << "http://proxy.example:3128";
         QTest::newRow("default port") << QStringList{"https_proxy=http://proxy.example"} << jshis
                                       << "http://proxy.example:1080";
-        QTest::newRow("https proxy default port") << QStringList{"https_proxy=https://proxy.example/"} << jshis
-                                                  << "https://proxy.example:443";
+        QTest::newRow("https proxy default port")
+            << QStringList{"https_proxy=https://proxy.example/"} << jshis << "https://proxy.example:443";
         QTest::newRow("socks") << QStringList{"https_proxy=socks5h://127.0.0.1:9050"} << jshis
                                << "socks5h://127.0.0.1:9050";
         QTest::newRow("credentials kept for the connection")
@@ -81,10 +81,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("user and password") << "http://someone:s3cret@proxy:3128" << "http://proxy:3128";
-        QTest::newRow("user only") << "http://someone@proxy:3128" << "http://proxy:3128";
-        QTest::newRow("without scheme") << "someone:s3cret@proxy:3128" << "http://proxy:3128";
-        QTest::newRow("nothing to hide") << "http://proxy:3128" << "http://proxy:3128";
+        QTest::newRow("user and password") << "http://someone:s3cret@proxy:3128"
+                                           << "http://proxy:3128";
+        QTest::newRow("user only") << "http://someone@proxy:3128"
+                                   << "http://proxy:3128";
+        QTest::newRow("without scheme") << "someone:s3cret@proxy:3128"
+                                        << "http://proxy:3128";
+        QTest::newRow("nothing to hide") << "http://proxy:3128"
+                                         << "http://proxy:3128";
     }
 
     void shownWithoutCredentials()
@@ -122,30 +126,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("covered");
-        QTest::newRow("empty list") << "" << "example.com" << false;
-        QTest::newRow("star") << "*" << "example.com" << true;
-        QTest::newRow("star among others") << "a.test, *" << "example.com" << true;
-        QTest::newRow("same name") << "example.com" << "example.com" << true;
-        QTest::newRow("subdomain") << "example.com" << "www.example.com" << true;
-        QTest::newRow("leading dot covers the name") << ".example.com" << "example.com" << true;
-        QTest::newRow("leading dot covers subdomains") << ".example.com" << "a.b.example.com" << true;
-        QTest::newRow("only whole labels") << "example.com" << "badexample.com" << false;
-        QTest::newRow("not the parent") << "www.example.com" << "example.com" << false;
-        QTest::newRow("case ignored") << "Example.COM" << "www.EXAMPLE.com" << true;
-        QTest::newRow("trailing dot of the host") << "example.com" << "www.example.com." << true;
-        QTest::newRow("blank separators") << "a.test  example.com" << "example.com" << true;
-        QTest::newRow("commas and blanks") << " a.test , example.com ," << "example.com" << true;
-        QTest::newRow("IPv4 address") << "127.0.0.1" << "127.0.0.1" << true;
-        QTest::newRow("other IPv4 address") << "127.0.0.1" << "127.0.0.2" << false;
-        QTest::newRow("IPv4 is not a suffix") << "0.0.1" << "127.0.0.1" << false;
-        QTest::newRow("IPv4 range") << "10.0.0.0/8" << "10.200.3.4" << true;
-        QTest::newRow("outside the range") << "10.0.0.0/8" << "11.0.0.1" << false;
-        QTest::newRow("range /0") << "0.0.0.0/0" << "192.0.2.1" << true;
-        QTest::newRow("range /32") << "192.0.2.1/32" << "192.0.2.1" << true;
-        QTest::newRow("bad prefix length") << "10.0.0.0/33" << "10.0.0.1" << false;
-        QTest::newRow("IPv6 address") << "::1" << "[::1]" << true;
-        QTest::newRow("IPv6 bracketed in the list") << "[::1]" << "::1" << true;
-        QTest::newRow("name is not an address") << "localhost" << "127.0.0.1" << false;
+        QTest::newRow("empty list") << ""
+                                    << "example.com" << false;
+        QTest::newRow("star") << "*"
+                              << "example.com" << true;
+        QTest::newRow("star among others") << "a.test, *"
+                                           << "example.com" << true;
+        QTest::newRow("same name") << "example.com"
+                                   << "example.com" << true;
+        QTest::newRow("subdomain") << "example.com"
+                                   << "www.example.com" << true;
+        QTest::newRow("leading dot covers the name") << ".example.com"
+                                                     << "example.com" << true;
+        QTest::newRow("leading dot covers subdomains") << ".example.com"
+                                                       << "a.b.example.com" << true;
+        QTest::newRow("only whole labels") << "example.com"
+                                           << "badexample.com" << false;
+        QTest::newRow("not the parent") << "www.example.com"
+                                        << "example.com" << false;
+        QTest::newRow("case ignored") << "Example.COM"
+                                      << "www.EXAMPLE.com" << true;
+        QTest::newRow("trailing dot of the host") << "example.com"
+                                                  << "www.example.com." << true;
+        QTest::newRow("blank separators") << "a.test  example.com"
+                                          << "example.com" << true;
+        QTest::newRow("commas and blanks") << " a.test , example.com ,"
+                                           << "example.com" << true;
+        QTest::newRow("IPv4 address") << "127.0.0.1"
+                                      << "127.0.0.1" << true;
+        QTest::newRow("other IPv4 address") << "127.0.0.1"
+                                            << "127.0.0.2" << false;
+        QTest::newRow("IPv4 is not a suffix") << "0.0.1"
+                                              << "127.0.0.1" << false;
+        QTest::newRow("IPv4 range") << "10.0.0.0/8"
+                                    << "10.200.3.4" << true;
+        QTest::newRow("outside the range") << "10.0.0.0/8"
+                                           << "11.0.0.1" << false;
+        QTest::newRow("range /0") << "0.0.0.0/0"
+                                  << "192.0.2.1" << true;
+        QTest::newRow("range /32") << "192.0.2.1/32"
+                                   << "192.0.2.1" << true;
+        QTest::newRow("bad prefix length") << "10.0.0.0/33"
+                                           << "10.0.0.1" << false;
+        QTest::newRow("IPv6 address") << "::1"
+                                      << "[::1]" << true;
+        QTest::newRow("IPv6 bracketed in the list") << "[::1]"
+                                                    << "::1" << true;
+        QTest::newRow("name is not an address") << "localhost"
+                                                << "127.0.0.1" << false;
     }
 
     void noProxyList()

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "ErrorLog.h"
+#include "core/AppState.h"
+#include "core/ErrorLog.h"
 
-#include "LogMessageText.h"
+#include "core/LogMessageText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,14 +74,17 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(ReadAll(LogPath()));
         const QStringList entries = SplitEntries(text);
         // Line breaks are escaped, so an entry stays on its line.
-        QCOMPARE(entries, QStringList({QStringLiteral("A:first"), QStringLiteral("B:"),
-                                       QStringLiteral("C:line one\\x0D\\x0Aline two")}));
+        QCOMPARE(entries,
+                 QStringList({QStringLiteral("A:first"), QStringLiteral("B:"),
+                              QStringLiteral("C:line one\\x0D\\x0Aline two")}));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("first\\d{8}-"))));
     }
 
     void existingBytesStayUntouched()
     {
-        const QByteArray existing = QByteArray("\xEF\xBB\xBF" "old\xff\xfe content\r\n", 18);
+        const QByteArray existing = QByteArray("\xEF\xBB\xBF"
+                                               "old\xff\xfe content\r\n",
+                                               18);
         {
             QFile file(LogPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -117,7 +120,8 @@ private Q_SLOTS:
         const QString cut = QString::fromUtf16(LogMessageCutMark);
         const QString full(MaxLogMessageLength, u'a');
         QTest::newRow("escape sequence") << QStringLiteral("HTTP/1.1 500 \x1b[31mred") << "HTTP/1.1 500 \\x1B[31mred";
-        QTest::newRow("line breaks and tab") << "a\r\nb\tc" << "a\\x0D\\x0Ab\\x09c";
+        QTest::newRow("line breaks and tab") << "a\r\nb\tc"
+                                             << "a\\x0D\\x0Ab\\x09c";
         QTest::newRow("NUL, DEL and C1") << QStringLiteral("a%1\x7f\u0085b").arg(QChar(0)) << "a\\x00\\x7F\\x85b";
         QTest::newRow("forged entry") << "x20261212-101010> GetMeshInfo:forged"
                                       << "x20261212-101010\\x3E GetMeshInfo:forged";
@@ -129,17 +133,18 @@ private Q_SLOTS:
         QTest::newRow("at the limit") << full << full;
         QTest::newRow("over the limit") << full + u'b' << full + cut;
         QTest::newRow("a long status line") << QString(97 * 1024, u'x') << QString(MaxLogMessageLength, u'x') + cut;
-        QTest::newRow("escape not split at the limit") << full.left(MaxLogMessageLength - 2) + u'\x1b'
-                                                       << full.left(MaxLogMessageLength - 2) + cut;
-        QTest::newRow("surrogate pair not split at the limit") << full.left(MaxLogMessageLength - 1) + QStringLiteral("😀")
-                                                               << full.left(MaxLogMessageLength - 1) + cut;
+        QTest::newRow("escape not split at the limit")
+            << full.left(MaxLogMessageLength - 2) + u'\x1b' << full.left(MaxLogMessageLength - 2) + cut;
+        QTest::newRow("surrogate pair not split at the limit")
+            << full.left(MaxLogMessageLength - 1) + QStringLiteral("😀") << full.left(MaxLogMessageLength - 1) + cut;
     }
     void outsideTextStaysOneReadableEntry()
     {
         QFETCH(QString, message);
         QFETCH(QString, written);
         WriteErrorLog(QStringLiteral("GetMeshInfo"), message);
-        QCOMPARE(SplitEntries(QString::fromUtf8(ReadAll(LogPath()))), QStringList(QStringLiteral("GetMeshInfo:") + written));
+        QCOMPARE(SplitEntries(QString::fromUtf8(ReadAll(LogPath()))),
+                 QStringList(QStringLiteral("GetMeshInfo:") + written));
     }
 
     // Whatever stands in the log's place, the writer returns at once and writes nothing
@@ -285,9 +290,18 @@ private Q_SLOTS:
     }
 
 private:
-    QString LogPath() const { return FDir.filePath(QStringLiteral("HelperError.log")); }
-    QString TargetPath() const { return FDir.filePath(QStringLiteral("target")); }
-    static QString WriterPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/errorlog_writer"); }
+    QString LogPath() const
+    {
+        return FDir.filePath(QStringLiteral("HelperError.log"));
+    }
+    QString TargetPath() const
+    {
+        return FDir.filePath(QStringLiteral("target"));
+    }
+    static QString WriterPath()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/errorlog_writer");
+    }
 
     // The entries of a log, each without its timestamp; asserts that the log starts with one.
     static QStringList SplitEntries(const QString& text)

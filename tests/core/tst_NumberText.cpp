@@ -1,5 +1,5 @@
 #include "CommaLocale.h"
-#include "NumberText.h"
+#include "core/NumberText.h"
 
 #include <QTest>
 

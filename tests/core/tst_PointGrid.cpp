@@ -1,4 +1,4 @@
-#include "PointGrid.h"
+#include "core/PointGrid.h"
 
 #include <QTest>
 
@@ -10,11 +10,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("values"); // rows 0..7
         QTest::addColumn<QString>("line");
         QTest::newRow("every value empty")
-            << QStringList(8, QString())
-            << "緯度=,経度=,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=";
+            << QStringList(8, QString()) << "緯度=,経度=,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=";
         QTest::newRow("a whole point")
-            << QStringList{"35.6812362670898", " 139.767120361328", "東京都２３区", "350", "東京都",
-                           "千代田区", "1.29", ""}
+            << QStringList{"35.6812362670898", " 139.767120361328", "東京都２３区", "350",
+                           "東京都",           "千代田区",          "1.29",         ""}
             << "緯度=35.6812362670898,経度= 139.767120361328,エリア名=東京都２３区,エリアコード=350,"
                "都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29";
         QTest::newRow("separators inside values stay as they are")

@@ -1,4 +1,4 @@
-#include "TimerEx.h"
+#include "core/TimerEx.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

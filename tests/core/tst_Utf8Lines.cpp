@@ -1,5 +1,5 @@
-#include "Exception.h"
-#include "Utf8Lines.h"
+#include "core/Exception.h"
+#include "core/Utf8Lines.h"
 
 #include <QTest>
 
@@ -19,10 +19,10 @@ private Q_SLOTS:
         QTest::newRow("LF CR are two ends") << QByteArray("a\n\rb") << QStringLiteral("a\r\n\r\nb\r\n");
         QTest::newRow("empty lines kept") << QByteArray("\n\na") << QStringLiteral("\r\n\r\na\r\n");
         QTest::newRow("only a line end") << QByteArray("\r") << QStringLiteral("\r\n");
-        QTest::newRow("leading BOM dropped")
-            << QByteArray("\xEF\xBB\xBF" "a\n") << QStringLiteral("a\r\n");
-        QTest::newRow("BOM elsewhere kept")
-            << QByteArray("a\xEF\xBB\xBF") << QStringView(u"a\uFEFF\r\n").toString();
+        QTest::newRow("leading BOM dropped") << QByteArray("\xEF\xBB\xBF"
+                                                           "a\n")
+                                             << QStringLiteral("a\r\n");
+        QTest::newRow("BOM elsewhere kept") << QByteArray("a\xEF\xBB\xBF") << QStringView(u"a\uFEFF\r\n").toString();
         QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF") << QString();
         QTest::newRow("Japanese") << QByteArray("\xE5\x9C\xB0\xE7\x9B\xA4\r\n\xF0\x9F\x97\xBE")
                                   << QStringView(u"地盤\r\n\U0001F5FE\r\n").toString();
@@ -40,7 +40,8 @@ private Q_SLOTS:
     void invalidUtf8Fails_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("stray byte") << QByteArray("a\xFF" "b");
+        QTest::newRow("stray byte") << QByteArray("a\xFF"
+                                                  "b");
         QTest::newRow("lone continuation byte") << QByteArray("\x80");
         QTest::newRow("overlong encoding") << QByteArray("\xC0\xAF");
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");

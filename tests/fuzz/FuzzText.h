@@ -24,8 +24,8 @@ inline QString FuzzText(const uint8_t* data, size_t size)
 }
 
 // A broken invariant is a crash that libFuzzer keeps.
-#define FUZZ_ASSERT(condition)  \
-    do {                        \
-        if (!(condition))       \
-            std::abort();       \
+#define FUZZ_ASSERT(condition)                                                                                         \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            std::abort();                                                                                              \
     } while (false)

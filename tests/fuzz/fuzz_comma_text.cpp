@@ -1,5 +1,5 @@
-#include "CommaText.h"
 #include "FuzzText.h"
+#include "bridge/CommaText.h"
 
 #include <QStringList>
 

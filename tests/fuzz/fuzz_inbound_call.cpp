@@ -1,5 +1,5 @@
 #include "FuzzText.h"
-#include "InboundCallText.h"
+#include "bridge/InboundCallText.h"
 
 // The worker's text pipeline: decode, split, clean.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -21,7 +21,8 @@ struct TRun {
 class TestLookupCommands : public QObject {
     Q_OBJECT
 private:
-    TRun Lookup(const QStringList& arguments, QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+    TRun Lookup(const QStringList& arguments,
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
         environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FServer.BaseUrl());
@@ -32,7 +33,8 @@ private:
             // With LOCPATH set a library leaks at load time; the slow unwinder sees past
             // glibc to its name, by which the leak suppressions know it.
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
+                               environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                   + QStringLiteral(":fast_unwind_on_malloc=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(FWork.path());
         process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
@@ -68,14 +70,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("target"); // of the request, when there is one
         QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
-        const QString tokyo =
-            QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
+        const QString tokyo = QStringLiteral(
+            "/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
         const QString whole = QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=135,35&epsg=4326");
         QTest::newRow("factor") << "arv" << QStringList{"35.6895", "139.6917"} << "1.29\n" << 0 << 1 << tokyo << "";
-        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n" << 0 << 0 << "" << "";
-        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n" << 1 << 1 << whole
-                                        << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 404";
-        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n" << 1 << 1 << whole << "";
+        QTest::newRow("outside the covered area") << "arv" << QStringList{"19.99", "139"} << "\n"
+                                                  << 0 << 0 << ""
+                                                  << "";
+        QTest::newRow("failed request") << "404" << QStringList{"35", "135"} << "error\n"
+                                        << 1 << 1 << whole << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 404";
+        QTest::newRow("answer without the value") << "no-element" << QStringList{"35", "135"} << "error\n"
+                                                  << 1 << 1 << whole << "";
     }
     void mesh()
     {
@@ -132,8 +137,9 @@ private Q_SLOTS:
                 QStringLiteral("139.6917")});
         const QJsonArray requests = FServer.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
-                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+        QCOMPARE(
+            requests[0].toObject()[QStringLiteral("target")].toString(),
+            QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
     }
 
     void commaLocaleChangesNoNumber_data()
@@ -141,7 +147,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("output");
         QTest::newRow("mesh") << QStringList{"mesh", "35.6895", "139.6917"} << "1.29\n";
-        QTest::newRow("info") << QStringList{"info", "--address", "東京都新宿区", "--lat", "35.6895", "--lon", "139.6917"}
+        QTest::newRow("info") << QStringList{"info",    "--address", "東京都新宿区", "--lat",
+                                             "35.6895", "--lon",     "139.6917"}
                               << "緯度=35.6895,経度=139.6917,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,"
                                  "市区町村=新宿区,地盤増幅率=1.29\n";
     }
@@ -157,8 +164,9 @@ private Q_SLOTS:
         QCOMPARE(run.Output, output);
         const QJsonArray requests = FServer.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
-                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+        QCOMPARE(
+            requests[0].toObject()[QStringLiteral("target")].toString(),
+            QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
     }
 
     // The copy line keeps its seven fields whatever the service writes.
@@ -167,11 +175,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("arv");
         QTest::addColumn<QString>("amplification");
         QTest::addColumn<QString>("logged"); // a pattern of the log, empty for none
-        QTest::newRow("ordinary number") << "1.75" << "1.75" << "";
-        QTest::newRow("a forged field") << "1.29,エリアコード=999" << "error"
+        QTest::newRow("ordinary number") << "1.75"
+                                         << "1.75"
+                                         << "";
+        QTest::newRow("a forged field") << "1.29,エリアコード=999"
+                                        << "error"
                                         << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds \",\"$";
-        QTest::newRow("a line break") << "1.29\r\n緯度=0" << "error"
-                                      << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds the control character U\\+000D$";
+        QTest::newRow("a line break")
+            << "1.29\r\n緯度=0"
+            << "error"
+            << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds the control character U\\+000D$";
     }
     void serviceTextNeverForgesAField()
     {
@@ -180,11 +193,13 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         QVERIFY(FServer.SetArv(arv));
         const TRun run = Lookup({QStringLiteral("info"), QStringLiteral("--address"), QStringLiteral("東京都"),
-                                 QStringLiteral("--lat"), QStringLiteral("35"), QStringLiteral("--lon"), QStringLiteral("135")});
+                                 QStringLiteral("--lat"), QStringLiteral("35"), QStringLiteral("--lon"),
+                                 QStringLiteral("135")});
         // A refused value is a failed request.
         QCOMPARE(run.ExitCode, amplification == u"error" ? 1 : 0);
-        QCOMPARE(run.Output, QStringLiteral("緯度=35,経度=135,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=%1\n")
-                                 .arg(amplification));
+        QCOMPARE(run.Output,
+                 QStringLiteral("緯度=35,経度=135,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=%1\n")
+                     .arg(amplification));
         if (logged.isEmpty())
             QCOMPARE(Log(), QString());
         else
@@ -200,19 +215,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("errors"); // a pattern of standard error
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("logged");
-        const QString help = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND.*\nExit status:\n  0 .*\n  1 .*\n  2 [^\n]*\n");
+        const QString help = QStringLiteral(
+            "^Usage: sondrava-lookup SUBCOMMAND.*\nExit status:\n  0 .*\n  1 .*\n  2 [^\n]*\n");
         const QString usage = QStringLiteral("^Usage: sondrava-lookup SUBCOMMAND");
-        const QString infoLine = QStringLiteral("^緯度=35,経度=135,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=%1\n$");
+        const QString infoLine = QStringLiteral(
+            "^緯度=35,経度=135,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=%1\n$");
         const QStringList info{"info", "--address", "東京都新宿区", "--lat", "35", "--lon", "135"};
         QTest::newRow("--help") << "arv" << QStringList{"--help"} << help << "^$" << 0 << false;
         QTest::newRow("-h") << "arv" << QStringList{"-h"} << help << "^$" << 0 << false;
-        QTest::newRow("--version") << "arv" << QStringList{"--version"}
-                                   << "^sondrava-lookup " SONDRAVA_VERSION "\n$" << "^$" << 0 << false;
+        QTest::newRow("--version") << "arv" << QStringList{"--version"} << "^sondrava-lookup " SONDRAVA_VERSION "\n$"
+                                   << "^$" << 0 << false;
         QTest::newRow("nothing") << "arv" << QStringList{} << "^$" << usage << 2 << false;
         QTest::newRow("unknown subcommand") << "arv" << QStringList{"areas"} << "^$" << usage << 2 << false;
         QTest::newRow("--help with more") << "arv" << QStringList{"--help", "area"} << "^$" << usage << 2 << false;
-        QTest::newRow("--version after a subcommand") << "arv" << QStringList{"mesh", "--version"} << "^$" << usage << 2 << false;
-        QTest::newRow("mesh answered") << "arv" << QStringList{"mesh", "35", "135"} << "^1\\.29\n$" << "^$" << 0 << false;
+        QTest::newRow("--version after a subcommand")
+            << "arv" << QStringList{"mesh", "--version"} << "^$" << usage << 2 << false;
+        QTest::newRow("mesh answered") << "arv" << QStringList{"mesh", "35", "135"} << "^1\\.29\n$"
+                                       << "^$" << 0 << false;
         QTest::newRow("mesh refused by the service")
             << "404" << QStringList{"mesh", "35", "135"} << "^error\n$"
             << "^sondrava-lookup mesh: HTTP/1\\.[01] 404[^\n]*\n$" << 1 << true;
@@ -252,7 +271,8 @@ private Q_SLOTS:
         process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("--help")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("cannot write standard output")));
+        QVERIFY(
+            QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("cannot write standard output")));
     }
 
     void badCommandLines_data()
@@ -268,8 +288,7 @@ private Q_SLOTS:
             << QStringList{"info", "--address", "東京都新宿区", "--lat", "\t35", "--lon", "135"}
             << "'\t35' は Single 型の値として有効な浮動小数点値ではありません";
         QTest::newRow("info missing an option") << QStringList{"info", "--address", "x", "--lat", "35"} << "Usage:";
-        QTest::newRow("info option twice")
-            << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "Usage:";
+        QTest::newRow("info option twice") << QStringList{"info", "--lat", "1", "--lat", "2", "--lon", "3"} << "Usage:";
         QTest::newRow("info unknown option")
             << QStringList{"info", "--address", "x", "--lat", "1", "--lng", "2"} << "Usage:";
     }

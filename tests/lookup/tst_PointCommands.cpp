@@ -109,59 +109,87 @@ private Q_SLOTS:
 
     void point_data()
     {
-        QTest::addColumn<QString>("scenario");   // of the J-SHIS stand-in
+        QTest::addColumn<QString>("scenario"); // of the J-SHIS stand-in
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("output");     // after 緯度=…,経度=…,
+        QTest::addColumn<QString>("output"); // after 緯度=…,経度=…,
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("errors");     // a part of standard error; empty: none at all
+        QTest::addColumn<QString>("errors"); // a part of standard error; empty: none at all
         QTest::addColumn<int>("reverseRequests");
         QTest::addColumn<int>("jshisRequests");
         // Short enough to keep the suite quick, long enough for a busy machine's handshakes.
         const QStringList quick = {"--timeout", "3", "--retries", "1"};
-        QTest::newRow("Tokyo ward") << "arv" << QStringList{"35.681236", "139.767125"}
-            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("town in a district") << "arv" << QStringList{"35.809456", "139.096792"}
-            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("code without its leading zero") << "arv" << QStringList{"43.062083", "141.354389"}
-            << "エリア名=石狩地方中部,エリアコード=101,都道府県=北海道,市区町村=札幌市中央区,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("Sasebo, island town") << "arv" << QStringList{"33.26212", "129.12431"}
-            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("Sasebo, mainland") << "arv" << QStringList{"33.18", "129.72"}
-            << "エリア名=長崎県北部,エリアコード=730,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("Satsumasendai, Kamikoshiki") << "arv" << QStringList{"31.83", "129.87"}
-            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("Satsumasendai, Shimokoshiki") << "arv" << QStringList{"31.72", "129.75"}
-            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("Satsumasendai, mainland town sharing a character") << "arv" << QStringList{"31.82", "130.32"}
-            << "エリア名=鹿児島県薩摩,エリアコード=770,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << "" << 1 << 1;
-        QTest::newRow("at sea, J-SHIS has no data") << "404" << QStringList{"35.5", "139.85"}
-            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0 << "" << 1 << 1;
-        QTest::newRow("outside Japan and J-SHIS's range") << "arv" << QStringList{"21.3", "-157.8"}
-            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0 << "" << 1 << 0;
-        QTest::newRow("reverse geocoder fails once, then answers") << "arv" << QStringList{"34.5", "135.5"}
-            << "エリア名=大阪府北部,エリアコード=520,都道府県=大阪府,市区町村=大阪市北区,地盤増幅率=1.29" << 0 << "" << 2 << 1;
-        QTest::newRow("J-SHIS fails once, then answers") << "503-once" << QStringList{"35.681236", "139.767125"}
-            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << "" << 1 << 2;
-        QTest::newRow("reverse geocoder never answers") << "arv" << quick + QStringList{"33", "131"}
+        QTest::newRow("Tokyo ward")
+            << "arv" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << ""
+            << 1 << 1;
+        QTest::newRow("town in a district")
+            << "arv" << QStringList{"35.809456", "139.096792"}
+            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29" << 0
+            << "" << 1 << 1;
+        QTest::newRow("code without its leading zero")
+            << "arv" << QStringList{"43.062083", "141.354389"}
+            << "エリア名=石狩地方中部,エリアコード=101,都道府県=北海道,市区町村=札幌市中央区,地盤増幅率=1.29" << 0 << ""
+            << 1 << 1;
+        QTest::newRow("Sasebo, island town")
+            << "arv" << QStringList{"33.26212", "129.12431"}
+            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1
+            << 1;
+        QTest::newRow("Sasebo, mainland")
+            << "arv" << QStringList{"33.18", "129.72"}
+            << "エリア名=長崎県北部,エリアコード=730,都道府県=長崎県,市区町村=佐世保市,地盤増幅率=1.29" << 0 << "" << 1
+            << 1;
+        QTest::newRow("Satsumasendai, Kamikoshiki")
+            << "arv" << QStringList{"31.83", "129.87"}
+            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << ""
+            << 1 << 1;
+        QTest::newRow("Satsumasendai, Shimokoshiki")
+            << "arv" << QStringList{"31.72", "129.75"}
+            << "エリア名=鹿児島県甑島,エリアコード=775,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << ""
+            << 1 << 1;
+        QTest::newRow("Satsumasendai, mainland town sharing a character")
+            << "arv" << QStringList{"31.82", "130.32"}
+            << "エリア名=鹿児島県薩摩,エリアコード=770,都道府県=鹿児島県,市区町村=薩摩川内市,地盤増幅率=1.29" << 0 << ""
+            << 1 << 1;
+        QTest::newRow("at sea, J-SHIS has no data")
+            << "404" << QStringList{"35.5", "139.85"} << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0
+            << "" << 1 << 1;
+        QTest::newRow("outside Japan and J-SHIS's range")
+            << "arv" << QStringList{"21.3", "-157.8"} << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=" << 0
+            << "" << 1 << 0;
+        QTest::newRow("reverse geocoder fails once, then answers")
+            << "arv" << QStringList{"34.5", "135.5"}
+            << "エリア名=大阪府北部,エリアコード=520,都道府県=大阪府,市区町村=大阪市北区,地盤増幅率=1.29" << 0 << ""
+            << 2 << 1;
+        QTest::newRow("J-SHIS fails once, then answers")
+            << "503-once" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=1.29" << 0 << ""
+            << 1 << 2;
+        QTest::newRow("reverse geocoder never answers")
+            << "arv" << quick + QStringList{"33", "131"}
             << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
             << "sondrava-lookup point: reverse geocoder: Operation timed out" << 2 << 1;
-        QTest::newRow("J-SHIS never answers") << "silent" << quick + QStringList{"35.681236", "139.767125"}
+        QTest::newRow("J-SHIS never answers")
+            << "silent" << quick + QStringList{"35.681236", "139.767125"}
             << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
             << "sondrava-lookup point: J-SHIS: Operation timed out" << 1 << 2;
-        QTest::newRow("J-SHIS keeps failing") << "500" << QStringList{"--retries", "2", "35.681236", "139.767125"}
+        QTest::newRow("J-SHIS keeps failing")
+            << "500" << QStringList{"--retries", "2", "35.681236", "139.767125"}
             << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
             << "J-SHIS: HTTP/1.1 500" << 1 << 3;
-        QTest::newRow("J-SHIS without data for a point on land") << "404" << QStringList{"35.681236", "139.767125"}
-            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 0 << "" << 1 << 1;
-        QTest::newRow("answer without the factor") << "no-element" << QStringList{"35.681236", "139.767125"}
+        QTest::newRow("J-SHIS without data for a point on land")
+            << "404" << QStringList{"35.681236", "139.767125"}
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 0 << "" << 1
+            << 1;
+        QTest::newRow("answer without the factor")
+            << "no-element" << QStringList{"35.681236", "139.767125"}
             << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=千代田区,地盤増幅率=" << 1
             << "J-SHIS: the answer holds no ground amplification factor" << 1 << 1;
-        QTest::newRow("municipal code not in the table") << "arv" << QStringList{"36", "138"}
-            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
+        QTest::newRow("municipal code not in the table")
+            << "arv" << QStringList{"36", "138"} << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
             << "reverse geocoder: municipal code 99999 is not in the table" << 1 << 1;
-        QTest::newRow("reverse geocoder answer not JSON") << "arv" << QStringList{"34.6", "135.6"}
-            << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29" << 1
-            << "reverse geocoder: unexpected answer of the reverse geocoder" << 1 << 1;
+        QTest::newRow("reverse geocoder answer not JSON")
+            << "arv" << QStringList{"34.6", "135.6"} << "エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29"
+            << 1 << "reverse geocoder: unexpected answer of the reverse geocoder" << 1 << 1;
     }
     void point()
     {
@@ -191,11 +219,12 @@ private Q_SLOTS:
     {
         QVERIFY(FJshis.SetArv(QStringLiteral("1.29,エリアコード=999")));
         const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
-        QCOMPARE(run.Output, QStringLiteral("緯度=35.681236,経度=139.767125,エリア名=東京都２３区,エリアコード=350,"
-                                            "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
+        QCOMPARE(run.Output,
+                 QStringLiteral("緯度=35.681236,経度=139.767125,エリア名=東京都２３区,エリアコード=350,"
+                                "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Errors.contains(QStringLiteral("J-SHIS: the jshis:ARV text holds \",\"")), qPrintable(run.Errors));
-        QCOMPARE(FJshis.Requests().size(), 1);  // refused, not tried again
+        QCOMPARE(FJshis.Requests().size(), 1); // refused, not tried again
     }
 
     void pointFormats_data()
@@ -203,9 +232,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("output");
         QTest::newRow("tsv") << "tsv"
-            << "ラベル\t緯度\t経度\tエリア名\tエリアコード\t都道府県\t市区町村\t地盤増幅率\tエラー\n"
-               "\t43.062083\t141.354389\t石狩地方中部\t101\t北海道\t札幌市中央区\t1.29\t\n";
-        QTest::newRow("json") << "json"
+                             << "ラベル\t緯度\t経度\tエリア名\tエリアコード\t都道府県\t市区町村\t地盤増幅率\tエラー\n"
+                                "\t43.062083\t141.354389\t石狩地方中部\t101\t北海道\t札幌市中央区\t1.29\t\n";
+        QTest::newRow("json")
+            << "json"
             << "{\"\\u30e9\\u30d9\\u30eb\":\"\",\"\\u7def\\u5ea6\":\"43.062083\",\"\\u7d4c\\u5ea6\":\"141.354389\","
                "\"\\u30a8\\u30ea\\u30a2\\u540d\":\"\\u77f3\\u72e9\\u5730\\u65b9\\u4e2d\\u90e8\","
                "\"\\u30a8\\u30ea\\u30a2\\u30b3\\u30fc\\u30c9\":\"101\",\"\\u90fd\\u9053\\u5e9c\\u770c\":\"\\u5317\\u6d77\\u9053\","
@@ -227,7 +257,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("output");
-        QTest::newRow("csv") << "csv"
+        QTest::newRow("csv")
+            << "csv"
             << "ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n"
                "\"Head office, Tokyo \"\"A\"\"\",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,\n"
                "\"奥多摩 \"\"annex\"\"\",35.809456,139.096792,東京都多摩西部,352,東京都,西多摩郡奥多摩町,1.29,\n"
@@ -238,36 +269,36 @@ private Q_SLOTS:
                ",,,,,,,,\"line 9: expected LAT,LON or LAT,LON,LABEL\"\n"
                ",,,,,,,,line 10: text after a closing quote\n"
                ",33.26212,129.12431,長崎県五島,737,長崎県,佐世保市,1.29,\n";
-        QTest::newRow("json lines") << "json"
+        QTest::newRow("json lines")
+            << "json"
             << "{\"\\u30e9\\u30d9\\u30eb\":\"Head office, Tokyo \\\"A\\\"\",\"\\u7def\\u5ea6\":\"35.681236\"";
     }
     void pointsFromAFile()
     {
         QFETCH(QString, format);
         QFETCH(QString, output);
-        const QString path = WriteInput(
-            "lat,lon,label\r\n"
-            "35.681236,139.767125,\"Head office, Tokyo \"\"A\"\"\"\r\n"
-            "\r\n"
-            "35.809456\t139.096792\t奥多摩 \"annex\"\r\n"
-            "north,139\r\n"
-            " 35.5 , 139.85 ,sea, east\r\n"
-            "91,139,q\r\n"
-            "NaN,139\r\n"
-            "35\r\n"
-            "\"35\"x,139\r\n"
-            "   \r\n"
-            "33.26212,129.12431\r\n");
+        const QString path = WriteInput("lat,lon,label\r\n"
+                                        "35.681236,139.767125,\"Head office, Tokyo \"\"A\"\"\"\r\n"
+                                        "\r\n"
+                                        "35.809456\t139.096792\t奥多摩 \"annex\"\r\n"
+                                        "north,139\r\n"
+                                        " 35.5 , 139.85 ,sea, east\r\n"
+                                        "91,139,q\r\n"
+                                        "NaN,139\r\n"
+                                        "35\r\n"
+                                        "\"35\"x,139\r\n"
+                                        "   \r\n"
+                                        "33.26212,129.12431\r\n");
         QVERIFY(!path.isEmpty());
         const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format, path});
-        QCOMPARE(run.Errors, QString());  // no progress line: standard error is no terminal
+        QCOMPARE(run.Errors, QString()); // no progress line: standard error is no terminal
         QCOMPARE(run.ExitCode, 1);
         if (format == u"csv") {
             QCOMPARE(run.Output, output);
             return;
         }
         const QStringList lines = run.Output.split(u'\n');
-        QCOMPARE(lines.size(), 10);  // nine objects and the end of the last line
+        QCOMPARE(lines.size(), 10); // nine objects and the end of the last line
         QVERIFY2(lines[0].startsWith(output), qPrintable(lines[0]));
         QVERIFY(lines[2].endsWith(u"\"line 5: latitude 'north' is not a number\"}"));
         QCOMPARE(lines.last(), QString());
@@ -276,7 +307,7 @@ private Q_SLOTS:
     void pointsHeaderAndBadLines_data()
     {
         QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("output");  // after the header line
+        QTest::addColumn<QString>("output"); // after the header line
         const QString notANumber = QStringLiteral(",,,,,,,,line 2: latitude 'north' is not a number\n");
         QTest::newRow("Japanese header") << QByteArray("緯度,経度,名前\nnorth,1\n") << notANumber;
         QTest::newRow("tab-separated header") << QByteArray("Latitude\tLongitude\nnorth,1\n") << notANumber;
@@ -284,23 +315,26 @@ private Q_SLOTS:
             << QByteArray("\xef\xbb\xbflat,lon\r\nnorth,1\r\n") << notANumber;
         QTest::newRow("quoted header") << QByteArray("\"lat\",\"lng\"\r\nnorth,1\r\n") << notANumber;
         QTest::newRow("only the first line can be one") << QByteArray("north,1\nlat,lon\n")
-            << ",,,,,,,,line 1: latitude 'north' is not a number\n"
-               ",,,,,,,,line 2: latitude 'lat' is not a number\n";
+                                                        << ",,,,,,,,line 1: latitude 'north' is not a number\n"
+                                                           ",,,,,,,,line 2: latitude 'lat' is not a number\n";
         QTest::newRow("no header names") << QByteArray("x;y\n")
-            << ",,,,,,,,\"line 1: expected LAT,LON or LAT,LON,LABEL\"\n";
+                                         << ",,,,,,,,\"line 1: expected LAT,LON or LAT,LON,LABEL\"\n";
         QTest::newRow("empty latitude") << QByteArray(",139\n") << ",,,,,,,,line 1: latitude '' is not a number\n";
         QTest::newRow("empty longitude") << QByteArray("35,,x\n") << "x,,,,,,,,line 1: longitude '' is not a number\n";
-        QTest::newRow("beyond double") << QByteArray("1e400,139\n") << ",,,,,,,,line 1: latitude '1e400' is not a number\n";
+        QTest::newRow("beyond double") << QByteArray("1e400,139\n")
+                                       << ",,,,,,,,line 1: latitude '1e400' is not a number\n";
         QTest::newRow("infinity") << QByteArray("35,inf\n") << ",,,,,,,,line 1: longitude 'inf' is not a number\n";
-        QTest::newRow("longitude out of range") << QByteArray("35,180.5\n")
-            << ",,,,,,,,line 1: longitude 180.5 is out of range (-180 to 180)\n";
-        QTest::newRow("quote not closed") << QByteArray("35,139,\"Tokyo\n") << ",,,,,,,,line 1: a quote is not closed\n";
-        QTest::newRow("text after the quoted label") << QByteArray("35,139,\"a\",b\n")
-            << ",,,,,,,,line 1: text after the quoted label\n";
-        QTest::newRow("invalid UTF-8 in a label") << QByteArray("91,0,\xff\xfe\n")
+        QTest::newRow("longitude out of range")
+            << QByteArray("35,180.5\n") << ",,,,,,,,line 1: longitude 180.5 is out of range (-180 to 180)\n";
+        QTest::newRow("quote not closed")
+            << QByteArray("35,139,\"Tokyo\n") << ",,,,,,,,line 1: a quote is not closed\n";
+        QTest::newRow("text after the quoted label")
+            << QByteArray("35,139,\"a\",b\n") << ",,,,,,,,line 1: text after the quoted label\n";
+        QTest::newRow("invalid UTF-8 in a label")
+            << QByteArray("91,0,\xff\xfe\n")
             << "\xef\xbf\xbd\xef\xbf\xbd,,,,,,,,line 1: latitude 91 is out of range (-90 to 90)\n";
         QTest::newRow("line over the length limit") << QByteArray(70000, '1') + "\n"
-            << ",,,,,,,,line 1: longer than 65536 bytes\n";
+                                                    << ",,,,,,,,line 1: longer than 65536 bytes\n";
         QTest::newRow("nothing but blank lines") << QByteArray("\n \r\n\t\n") << "";
     }
     void pointsHeaderAndBadLines()
@@ -308,7 +342,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
         const TRun run = Lookup({QStringLiteral("points")}, input);
-        QCOMPARE(run.Output, QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n") + output);
+        QCOMPARE(run.Output,
+                 QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
+                     + output);
         QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
         QCOMPARE(FJshis.Requests().size(), 0);
     }
@@ -355,9 +391,10 @@ private Q_SLOTS:
         QProcess process;
         process.setProcessEnvironment(Environment());
         process.setWorkingDirectory(FWork.path());
-        process.start(script, {QStringLiteral("-qec"),
-                               QStringLiteral("'%1' points '%2'").arg(QStringLiteral(SONDRAVA_LOOKUP), path),
-                               QStringLiteral("/dev/null")});
+        process.start(script,
+                      {QStringLiteral("-qec"),
+                       QStringLiteral("'%1' points '%2'").arg(QStringLiteral(SONDRAVA_LOOKUP), path),
+                       QStringLiteral("/dev/null")});
         QVERIFY(process.waitForFinished(60000));
         const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
         QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r1/2 points, [0-9.]+/s, 0:0[0-9] left"))),
@@ -381,7 +418,7 @@ private Q_SLOTS:
         QByteArray output;
         while (output.count('\n') < 3 && process.waitForReadyRead(15000))
             output += process.readAllStandardOutput();
-        QCOMPARE(output.count('\n'), 3);  // the header and two answers
+        QCOMPARE(output.count('\n'), 3); // the header and two answers
         process.terminate();
         QVERIFY(process.waitForFinished(15000));
         output += process.readAllStandardOutput();
@@ -415,19 +452,20 @@ private Q_SLOTS:
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("message");  // a part of standard error
+        QTest::addColumn<QString>("message"); // a part of standard error
         QTest::newRow("point without longitude") << QStringList{"point", "35"} << "Usage:";
-        QTest::newRow("point latitude not a number") << QStringList{"point", "north", "135"}
-            << "sondrava-lookup point: latitude 'north' is not a number";
-        QTest::newRow("point latitude out of range") << QStringList{"point", "-90.5", "135"}
+        QTest::newRow("point latitude not a number")
+            << QStringList{"point", "north", "135"} << "sondrava-lookup point: latitude 'north' is not a number";
+        QTest::newRow("point latitude out of range")
+            << QStringList{"point", "-90.5", "135"}
             << "sondrava-lookup point: latitude -90.5 is out of range (-90 to 90)";
         QTest::newRow("point unknown format") << QStringList{"point", "--format", "xml", "35", "135"} << "Usage:";
         QTest::newRow("points negative retries") << QStringList{"points", "--retries", "-1"} << "Usage:";
         QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "Usage:";
         QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "Usage:";
         QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "Usage:";
-        QTest::newRow("points missing file") << QStringList{"points", "no-such-file.csv"}
-            << "sondrava-lookup points: cannot open no-such-file.csv";
+        QTest::newRow("points missing file")
+            << QStringList{"points", "no-such-file.csv"} << "sondrava-lookup points: cannot open no-such-file.csv";
     }
     void badCommandLines()
     {

@@ -1,7 +1,7 @@
 #include "RecordingPage.h"
 
-#include "JavaScriptLiteral.h"
 #include "PageScript.h"
+#include "core/JavaScriptLiteral.h"
 
 #include <QDebug>
 
@@ -14,8 +14,8 @@ bool TRecordingPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
-void TRecordingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                              int line, const QString& source)
+void TRecordingPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                              const QString& source)
 {
     if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught")))
         ScriptErrors.append(QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(message));

@@ -16,7 +16,7 @@ class TRecordingPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
     QList<QByteArray> HostCalls; // as the page encoded them
-    QStringList ScriptErrors; // exceptions the page's own code let escape
+    QStringList ScriptErrors;    // exceptions the page's own code let escape
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -1,9 +1,9 @@
 #include "FakeGsi.h"
 #include "GsiRedirect.h"
-#include "MapPageScheme.h"
 #include "RecordingPage.h"
-#include "ScriptGateScheme.h"
-#include "WebEngineEnvironment.h"
+#include "app/MapPageScheme.h"
+#include "app/WebEngineEnvironment.h"
+#include "bridge/webengine/ScriptGateScheme.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -40,7 +40,8 @@ QPointF Project(TLatLon point, int zoom)
 {
     const double size = 256.0 * std::pow(2.0, zoom);
     const double lat = point.Lat * std::numbers::pi / 180;
-    return {(point.Lon + 180) / 360 * size, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2 * size};
+    return {(point.Lon + 180) / 360 * size,
+            (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / std::numbers::pi) / 2 * size};
 }
 
 TLatLon Unproject(QPointF pixel, int zoom)
@@ -63,7 +64,8 @@ TLatLon PointAtStartView(QPoint pixel)
 // "(lat, lon)" as getPosAfter gives it: plain decimals with at most six places.
 bool ParsePosition(const QString& text, TLatLon* point)
 {
-    static const QRegularExpression Form(QStringLiteral("^\\((-?\\d+(?:\\.\\d{0,5}[1-9])?), (-?\\d+(?:\\.\\d{0,5}[1-9])?)\\)$"));
+    static const QRegularExpression Form(
+        QStringLiteral("^\\((-?\\d+(?:\\.\\d{0,5}[1-9])?), (-?\\d+(?:\\.\\d{0,5}[1-9])?)\\)$"));
     const QRegularExpressionMatch match = Form.match(text);
     if (!match.hasMatch())
         return false;
@@ -184,9 +186,10 @@ bool TestMapPage::TilesLoaded()
 // Where the marker's tip stands in the browser area.
 QPoint TestMapPage::MarkerAnchor()
 {
-    const QVariantList tip = Js(QStringLiteral("(function () {"
-                                               " var r = document.querySelector('.leaflet-marker-icon').getBoundingClientRect();"
-                                               " return [r.left + 12, r.top + 41]; })()"))
+    const QVariantList tip = Js(QStringLiteral(
+                                    "(function () {"
+                                    " var r = document.querySelector('.leaflet-marker-icon').getBoundingClientRect();"
+                                    " return [r.left + 12, r.top + 41]; })()"))
                                  .toList();
     return tip.size() == 2 ? QPoint(qRound(tip[0].toDouble()), qRound(tip[1].toDouble())) : QPoint(-1, -1);
 }
@@ -202,13 +205,15 @@ void TestMapPage::opensOnTokyoStationWithItsMarker()
     QCOMPARE(Position(), QStringLiteral("(35.681236, 139.767125)"));
     QCOMPARE(MarkerAnchor(), MapCentre);
     // The marker's pictures come from the bundled map library.
-    QTRY_VERIFY(Js(QStringLiteral("Array.from(document.querySelectorAll('.leaflet-marker-pane img, .leaflet-shadow-pane img'))"
-                                  ".every(function (i) { return i.complete && i.naturalWidth > 0; })"))
-                    .toBool());
+    QTRY_VERIFY(
+        Js(QStringLiteral("Array.from(document.querySelectorAll('.leaflet-marker-pane img, .leaflet-shadow-pane img'))"
+                          ".every(function (i) { return i.complete && i.naturalWidth > 0; })"))
+            .toBool());
     QCOMPARE(Js(QStringLiteral("document.querySelectorAll('.leaflet-marker-icon').length")).toInt(), 1);
     for (const char* name : {"codeAddress", "setMapCenterToMarkerCenter", "centerMarker", "codeLatLng",
                              "getAddressAfter", "getMarkerPos", "getPosAfter"})
-        QVERIFY2(Js(QStringLiteral("typeof window.%1").arg(QLatin1String(name))).toString() == QLatin1String("function"),
+        QVERIFY2(Js(QStringLiteral("typeof window.%1").arg(QLatin1String(name))).toString()
+                     == QLatin1String("function"),
                  name);
     QCOMPARE(Js(QStringLiteral("getAddressAfter()")).toString(), QString());
     QVERIFY(FPage->HostCalls.isEmpty());
@@ -217,31 +222,35 @@ void TestMapPage::opensOnTokyoStationWithItsMarker()
 void TestMapPage::fitsTheBrowserArea()
 {
     QCOMPARE(Js(QStringLiteral("[innerWidth, innerHeight]")).toList(), (QVariantList{400, 268}));
-    const QVariantList scroll = Js(QStringLiteral("[document.documentElement.scrollWidth, document.documentElement.scrollHeight,"
-                                                  " document.body.scrollWidth, document.body.scrollHeight]"))
+    const QVariantList scroll = Js(QStringLiteral(
+                                       "[document.documentElement.scrollWidth, document.documentElement.scrollHeight,"
+                                       " document.body.scrollWidth, document.body.scrollHeight]"))
                                     .toList();
     QCOMPARE(scroll, (QVariantList{400, 268, 400, 268}));
     // The zoom buttons are compact but large enough to hit, inside the area.
-    const QVariantList zoomIn = Js(QStringLiteral("(function () { var r = document.querySelector('.leaflet-control-zoom-in')"
-                                                  ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()"))
+    const QVariantList zoomIn = Js(QStringLiteral(
+                                       "(function () { var r = document.querySelector('.leaflet-control-zoom-in')"
+                                       ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()"))
                                     .toList();
     QCOMPARE(zoomIn.size(), 4);
     QVERIFY(zoomIn[0].toDouble() >= 0 && zoomIn[1].toDouble() >= 0);
     QVERIFY(zoomIn[2].toDouble() >= 20 && zoomIn[2].toDouble() <= 28);
     QVERIFY(zoomIn[3].toDouble() >= 20 && zoomIn[3].toDouble() <= 28);
     // The tiles' source is named and linked; its link opens outside the map.
-    const QVariantList link = Js(QStringLiteral("(function () { var a = document.querySelector("
-                                                "'.leaflet-control-attribution a[href=\"https://maps.gsi.go.jp/development/ichiran.html\"]');"
-                                                " var r = a.getBoundingClientRect();"
-                                                " return [a.textContent, a.target, r.right <= innerWidth && r.bottom <= innerHeight]; })()"))
-                                  .toList();
+    const QVariantList link =
+        Js(QStringLiteral("(function () { var a = document.querySelector("
+                          "'.leaflet-control-attribution a[href=\"https://maps.gsi.go.jp/development/ichiran.html\"]');"
+                          " var r = a.getBoundingClientRect();"
+                          " return [a.textContent, a.target, r.right <= innerWidth && r.bottom <= innerHeight]; })()"))
+            .toList();
     QCOMPARE(link, (QVariantList{QStringLiteral("地理院タイル"), QStringLiteral("_blank"), true}));
 }
 
 void TestMapPage::showsTilesFromTheService()
 {
     const QPointF tokyo = Project({TokyoLat, TokyoLon}, StartZoom);
-    const QString tokyoTile = QStringLiteral("/xyz/std/16/%1/%2.png").arg(int(tokyo.x() / 256)).arg(int(tokyo.y() / 256));
+    const QString tokyoTile =
+        QStringLiteral("/xyz/std/16/%1/%2.png").arg(int(tokyo.x() / 256)).arg(int(tokyo.y() / 256));
     QTRY_VERIFY_WITH_TIMEOUT(TilesLoaded(), 10000);
     QStringList paths;
     for (const TGsiEvent& request : FServer->Events(QStringLiteral("request"), TileHost))
@@ -272,13 +281,23 @@ void TestMapPage::searchMovesMarkerAndMap_data()
     QTest::addColumn<QString>("position"); // afterwards
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("requests");
-    QTest::newRow("hit, first of two") << "東京都新宿区西新宿2-8-1" << "(35.689634, 139.692101)" << "" << 1;
-    QTest::newRow("hit far away") << "札幌市中央区北1条西2丁目" << "(43.062083, 141.354389)" << "" << 1;
-    QTest::newRow("blanks around") << "  大阪 " << "(34.686316, 135.519711)" << "" << 1;
-    QTest::newRow("no hit") << "どこにもない町" << "(35.681236, 139.767125)" << NotFound << 1;
-    QTest::newRow("service fails") << "サーバーエラー" << "(35.681236, 139.767125)" << NoConnection << 1;
-    QTest::newRow("only blanks") << "   " << "(35.681236, 139.767125)" << NotFound << 0;
-    QTest::newRow("text that cannot be sent") << "\\uD800" << "(35.681236, 139.767125)" << NoConnection << 0;
+    QTest::newRow("hit, first of two") << "東京都新宿区西新宿2-8-1"
+                                       << "(35.689634, 139.692101)"
+                                       << "" << 1;
+    QTest::newRow("hit far away") << "札幌市中央区北1条西2丁目"
+                                  << "(43.062083, 141.354389)"
+                                  << "" << 1;
+    QTest::newRow("blanks around") << "  大阪 "
+                                   << "(34.686316, 135.519711)"
+                                   << "" << 1;
+    QTest::newRow("no hit") << "どこにもない町"
+                            << "(35.681236, 139.767125)" << NotFound << 1;
+    QTest::newRow("service fails") << "サーバーエラー"
+                                   << "(35.681236, 139.767125)" << NoConnection << 1;
+    QTest::newRow("only blanks") << "   "
+                                 << "(35.681236, 139.767125)" << NotFound << 0;
+    QTest::newRow("text that cannot be sent") << "\\uD800"
+                                              << "(35.681236, 139.767125)" << NoConnection << 0;
 }
 
 void TestMapPage::searchMovesMarkerAndMap()
@@ -309,8 +328,9 @@ void TestMapPage::searchMovesMarkerAndMap()
     const QList<TGsiEvent> sent = FServer->Events(QStringLiteral("request"), SearchHost);
     QCOMPARE(sent.size(), requests);
     for (const TGsiEvent& request : sent) {
-        QCOMPARE(request.Path, QStringLiteral("/address-search/AddressSearch?q=")
-                                   + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed())));
+        QCOMPARE(request.Path,
+                 QStringLiteral("/address-search/AddressSearch?q=")
+                     + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed())));
         QCOMPARE(request.Referer, QString());
         QCOMPARE(request.Cookie, QString());
     }
@@ -319,14 +339,14 @@ void TestMapPage::searchMovesMarkerAndMap()
 void TestMapPage::searchesAreThrottled_data()
 {
     QTest::addColumn<QStringList>("addresses"); // searched one right after the other
-    QTest::addColumn<QStringList>("sent"); // what reaches the service
+    QTest::addColumn<QStringList>("sent");      // what reaches the service
     QTest::addColumn<QString>("position");
-    QTest::newRow("second waits its turn") << QStringList{"大阪", "東京都新宿区西新宿2-8-1"}
-                                           << QStringList{"大阪", "東京都新宿区西新宿2-8-1"}
-                                           << "(35.689634, 139.692101)";
-    QTest::newRow("newest waiting one wins") << QStringList{"大阪", "宇久町平", "札幌市中央区北1条西2丁目"}
-                                             << QStringList{"大阪", "札幌市中央区北1条西2丁目"}
-                                             << "(43.062083, 141.354389)";
+    QTest::newRow("second waits its turn")
+        << QStringList{"大阪", "東京都新宿区西新宿2-8-1"} << QStringList{"大阪", "東京都新宿区西新宿2-8-1"}
+        << "(35.689634, 139.692101)";
+    QTest::newRow("newest waiting one wins")
+        << QStringList{"大阪", "宇久町平", "札幌市中央区北1条西2丁目"}
+        << QStringList{"大阪", "札幌市中央区北1条西2丁目"} << "(43.062083, 141.354389)";
 }
 
 void TestMapPage::searchesAreThrottled()
@@ -357,16 +377,30 @@ void TestMapPage::reverseGeocodingGivesTheAddress_data()
     QTest::addColumn<QString>("address"); // searched first to put the marker there; none: Tokyo Station
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("start point") << "" << "日本 東京都千代田区丸の内一丁目" << "";
-    QTest::newRow("ward") << "東京都新宿区西新宿2-8-1" << "日本 東京都新宿区西新宿二丁目" << "";
+    QTest::newRow("start point") << ""
+                                 << "日本 東京都千代田区丸の内一丁目"
+                                 << "";
+    QTest::newRow("ward") << "東京都新宿区西新宿2-8-1"
+                          << "日本 東京都新宿区西新宿二丁目"
+                          << "";
     QTest::newRow("Hokkaido code without its leading zero") << "札幌市中央区北1条西2丁目"
-                                                            << "日本 北海道札幌市中央区北一条西二丁目" << "";
-    QTest::newRow("town in a district") << "奥多摩町氷川" << "日本 東京都西多摩郡奥多摩町氷川" << "";
-    QTest::newRow("town merged into a city") << "宇久町平" << "日本 長崎県佐世保市宇久町平" << "";
-    QTest::newRow("no town part") << "檜原村" << "日本 東京都西多摩郡檜原村" << "";
-    QTest::newRow("sea") << "東京湾" << "" << NotFound;
-    QTest::newRow("unknown municipality") << "番地不明の地点" << "" << NotFound;
-    QTest::newRow("service fails") << "壊れる地点" << "" << NoConnection;
+                                                            << "日本 北海道札幌市中央区北一条西二丁目"
+                                                            << "";
+    QTest::newRow("town in a district") << "奥多摩町氷川"
+                                        << "日本 東京都西多摩郡奥多摩町氷川"
+                                        << "";
+    QTest::newRow("town merged into a city") << "宇久町平"
+                                             << "日本 長崎県佐世保市宇久町平"
+                                             << "";
+    QTest::newRow("no town part") << "檜原村"
+                                  << "日本 東京都西多摩郡檜原村"
+                                  << "";
+    QTest::newRow("sea") << "東京湾"
+                         << "" << NotFound;
+    QTest::newRow("unknown municipality") << "番地不明の地点"
+                                          << "" << NotFound;
+    QTest::newRow("service fails") << "壊れる地点"
+                                   << "" << NoConnection;
 }
 
 void TestMapPage::reverseGeocodingGivesTheAddress()
@@ -392,9 +426,10 @@ void TestMapPage::reverseGeocodingGivesTheAddress()
     }
     const QList<TGsiEvent> sent = FServer->Events(QStringLiteral("request"), ReverseHost);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().Path, QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=%1&lon=%2")
-                                    .arg(position.section(QLatin1Char(','), 0, 0).mid(1),
-                                         position.section(QLatin1String(", "), 1).chopped(1)));
+    QCOMPARE(
+        sent.first().Path,
+        QStringLiteral("/reverse-geocoder/LonLatToAddress?lat=%1&lon=%2")
+            .arg(position.section(QLatin1Char(','), 0, 0).mid(1), position.section(QLatin1String(", "), 1).chopped(1)));
     QCOMPARE(sent.first().Referer, QString());
     QCOMPARE(sent.first().Cookie, QString());
 }
@@ -436,7 +471,8 @@ void TestMapPage::clickOnTheMapMovesAndReportsTheMarker()
     TLatLon point;
     QVERIFY(ParsePosition(position, &point));
     const TLatLon expected = PointAtStartView(pixel);
-    QVERIFY2(std::abs(point.Lat - expected.Lat) < 1e-6 && std::abs(point.Lon - expected.Lon) < 1e-6, qPrintable(position));
+    QVERIFY2(std::abs(point.Lat - expected.Lat) < 1e-6 && std::abs(point.Lon - expected.Lon) < 1e-6,
+             qPrintable(position));
 }
 
 void TestMapPage::draggedMarkerIsReported()
@@ -457,7 +493,8 @@ void TestMapPage::draggedMarkerIsReported()
     TLatLon point;
     QVERIFY(ParsePosition(position, &point));
     const TLatLon expected = PointAtStartView(MapCentre + shift);
-    QVERIFY2(std::abs(point.Lat - expected.Lat) < 3e-5 && std::abs(point.Lon - expected.Lon) < 3e-5, qPrintable(position));
+    QVERIFY2(std::abs(point.Lat - expected.Lat) < 3e-5 && std::abs(point.Lon - expected.Lon) < 3e-5,
+             qPrintable(position));
 }
 
 void TestMapPage::mapCentresOnTheMarker()
@@ -490,24 +527,24 @@ void TestMapPage::hostCallsEncodeTheirArguments_data()
     QTest::addColumn<QString>("call"); // a script
     QTest::addColumn<QByteArray>("url");
     QTest::addColumn<int>("arguments");
-    QTest::newRow("address") << "callHost('SetAddress', ['東京都千代田区'])"
-                             << QByteArray("tarvek:SetAddress(%22%E6%9D%B1%E4%BA%AC%E9%83%BD%E5%8D%83%E4%BB%A3%E7%94%B0%E5%8C%BA%22)")
-                             << 1;
-    QTest::newRow("comma and parenthesis turn full-width") << "callHost('SetAddress', ['1,2)3'])"
-                                                           << QByteArray("tarvek:SetAddress(%221%EF%BC%8C2%EF%BC%893%22)") << 1;
+    QTest::newRow("address")
+        << "callHost('SetAddress', ['東京都千代田区'])"
+        << QByteArray("tarvek:SetAddress(%22%E6%9D%B1%E4%BA%AC%E9%83%BD%E5%8D%83%E4%BB%A3%E7%94%B0%E5%8C%BA%22)") << 1;
+    QTest::newRow("comma and parenthesis turn full-width")
+        << "callHost('SetAddress', ['1,2)3'])" << QByteArray("tarvek:SetAddress(%221%EF%BC%8C2%EF%BC%893%22)") << 1;
     QTest::newRow("empty text") << "callHost('SetAddress', [''])" << QByteArray("tarvek:SetAddress(%22%22)") << 1;
     QTest::newRow("quotes doubled") << "callHost('SetAddress', ['say \"hi\"'])"
                                     << QByteArray("tarvek:SetAddress(%22say%20%22%22hi%22%22%22)") << 1;
-    QTest::newRow("blanks and semicolon kept") << "callHost('SetAddress', [' a; '])"
-                                               << QByteArray("tarvek:SetAddress(%22%20a%3B%20%22)") << 1;
-    QTest::newRow("percent, plus, opening parenthesis") << "callHost('SetAddress', ['100%+(x)'])"
-                                                        << QByteArray("tarvek:SetAddress(%22100%25%2B(x%EF%BC%89%22)") << 1;
+    QTest::newRow("blanks and semicolon kept")
+        << "callHost('SetAddress', [' a; '])" << QByteArray("tarvek:SetAddress(%22%20a%3B%20%22)") << 1;
+    QTest::newRow("percent, plus, opening parenthesis")
+        << "callHost('SetAddress', ['100%+(x)'])" << QByteArray("tarvek:SetAddress(%22100%25%2B(x%EF%BC%89%22)") << 1;
     QTest::newRow("numbers") << "callHost('SetLatLon', [35.681236, 139.767125])"
                              << QByteArray("tarvek:SetLatLon(35.681236,139.767125)") << 2;
-    QTest::newRow("numbers rounded, no exponent") << "callHost('SetLatLon', [-33.86880049, 1e-7])"
-                                                  << QByteArray("tarvek:SetLatLon(-33.8688,0)") << 2;
-    QTest::newRow("tiny negative is zero") << "callHost('SetLatLon', [-1e-9, 12.3456789])"
-                                           << QByteArray("tarvek:SetLatLon(0,12.345679)") << 2;
+    QTest::newRow("numbers rounded, no exponent")
+        << "callHost('SetLatLon', [-33.86880049, 1e-7])" << QByteArray("tarvek:SetLatLon(-33.8688,0)") << 2;
+    QTest::newRow("tiny negative is zero")
+        << "callHost('SetLatLon', [-1e-9, 12.3456789])" << QByteArray("tarvek:SetLatLon(0,12.345679)") << 2;
 }
 
 void TestMapPage::hostCallsEncodeTheirArguments()

@@ -1,9 +1,9 @@
-#include "AppState.h"
 #include "CommaLocale.h"
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
-#include "MeshInfo.h"
-#include "NumberText.h"
+#include "core/AppState.h"
+#include "core/MeshInfo.h"
+#include "core/NumberText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,8 +25,8 @@
 
 namespace {
 
-const QString TokyoTarget =
-    QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
+const QString TokyoTarget = QStringLiteral(
+    "/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326");
 const QString WholeTarget = QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=135,35&epsg=4326");
 
 QByteArray ReadAll(const QString& path)
@@ -125,22 +125,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("logMessage"); // null: no entry
         const QString error = QStringLiteral("error");
-        QTest::newRow("value among its neighbours") << "arv" << "1.29" << QString();
-        QTest::newRow("byte order mark") << "bom" << "1.29" << QString();
-        QTest::newRow("tags on two lines (LF)") << "two-lines" << error
-                                                << "the jshis:ARV text holds the control character U+000D";
-        QTest::newRow("tags on two lines (CR)") << "two-lines-cr" << error
-                                                << "the jshis:ARV text holds the control character U+000D";
-        QTest::newRow("value not trimmed") << "spaces" << " 1.29 " << QString();
-        QTest::newRow("empty element") << "empty-element" << "" << QString();
-        QTest::newRow("closing tag first") << "closing-first" << "" << QString();
+        QTest::newRow("value among its neighbours") << "arv"
+                                                    << "1.29" << QString();
+        QTest::newRow("byte order mark") << "bom"
+                                         << "1.29" << QString();
+        QTest::newRow("tags on two lines (LF)")
+            << "two-lines" << error << "the jshis:ARV text holds the control character U+000D";
+        QTest::newRow("tags on two lines (CR)")
+            << "two-lines-cr" << error << "the jshis:ARV text holds the control character U+000D";
+        QTest::newRow("value not trimmed") << "spaces"
+                                           << " 1.29 " << QString();
+        QTest::newRow("empty element") << "empty-element"
+                                       << "" << QString();
+        QTest::newRow("closing tag first") << "closing-first"
+                                           << "" << QString();
         QTest::newRow("no element") << "no-element" << error << QString();
         QTest::newRow("empty body") << "empty-body" << error << "HTTP/1.1 200 OK (no body)";
         QTest::newRow("204") << "204" << error << "HTTP/1.1 204 No Content (no body)";
         QTest::newRow("header over the transport's limit") << "huge-header" << error << "response header too large";
         QTest::newRow("closing tag missing") << "opening-only" << error << QString();
         QTest::newRow("element with attributes") << "attributes" << error << QString();
-        QTest::newRow("body of 4 MiB") << "at-limit" << "1.29" << QString();
+        QTest::newRow("body of 4 MiB") << "at-limit"
+                                       << "1.29" << QString();
         QTest::newRow("body over 4 MiB") << "huge" << error << "response too large";
         QTest::newRow("not UTF-8") << "invalid-utf8" << error << "text is not valid UTF-8";
         QTest::newRow("404") << "404" << error << "HTTP/1.1 404 Not Found";
@@ -157,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(FServer.SetScenario(scenario));
         QCOMPARE(GetMeshInfo(35, 135, 3), result);
         QCOMPARE(FServer.Requests().size(), 1);
-        QCOMPARE(LogEntries(), logMessage.isNull() ? QStringList()
-                                                   : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
+        QCOMPARE(LogEntries(),
+                 logMessage.isNull() ? QStringList() : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
     }
 
     // What the service writes between the tags goes into the grid and the copy line only when
@@ -169,24 +175,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("logMessage"); // null: no entry
         const QString error = QStringLiteral("error");
-        QTest::newRow("ordinary number") << "1.29" << "1.29" << QString();
-        QTest::newRow("whole number") << "2" << "2" << QString();
-        QTest::newRow("no value sign") << "-" << "-" << QString();
-        QTest::newRow("words") << "欠測" << "欠測" << QString();
+        QTest::newRow("ordinary number") << "1.29"
+                                         << "1.29" << QString();
+        QTest::newRow("whole number") << "2"
+                                      << "2" << QString();
+        QTest::newRow("no value sign") << "-"
+                                       << "-" << QString();
+        QTest::newRow("words") << "欠測"
+                               << "欠測" << QString();
         QTest::newRow("32 characters") << QString(32, u'9') << QString(32, u'9') << QString();
         QTest::newRow("a forged field") << "1.29,エリアコード=999" << error << "the jshis:ARV text holds \",\"";
         QTest::newRow("comma decimal") << "1,29" << error << "the jshis:ARV text holds \",\"";
         QTest::newRow("equals sign") << "=1.29" << error << "the jshis:ARV text holds \"=\"";
         QTest::newRow("CR LF") << "1.29\r\nX=1" << error << "the jshis:ARV text holds the control character U+000D";
-        QTest::newRow("escape sequence") << "\x1b[2J1.29" << error << "the jshis:ARV text holds the control character U+001B";
+        QTest::newRow("escape sequence") << "\x1b[2J1.29" << error
+                                         << "the jshis:ARV text holds the control character U+001B";
         QTest::newRow("NUL") << QStringLiteral("1.29") + QChar(0) << error
                              << "the jshis:ARV text holds the control character U+0000";
         QTest::newRow("line separator") << QString::fromUtf16(u"1.29\u2028") << error
                                         << "the jshis:ARV text holds the control character U+2028";
-        QTest::newRow("right-to-left override") << QString::fromUtf16(u"\u202e92.1") << error
-                                                << "the jshis:ARV text holds the control character U+202E";
-        QTest::newRow("33 characters") << QString(33, u'9') << error << "the jshis:ARV text is too long (33 characters)";
-        QTest::newRow("4 KiB of digits") << QString(4096, u'7') << error << "the jshis:ARV text is too long (4096 characters)";
+        QTest::newRow("right-to-left override")
+            << QString::fromUtf16(u"\u202e92.1") << error << "the jshis:ARV text holds the control character U+202E";
+        QTest::newRow("33 characters") << QString(33, u'9') << error
+                                       << "the jshis:ARV text is too long (33 characters)";
+        QTest::newRow("4 KiB of digits") << QString(4096, u'7') << error
+                                         << "the jshis:ARV text is too long (4096 characters)";
     }
 
     void serviceText()
@@ -197,8 +210,8 @@ private Q_SLOTS:
         QVERIFY(FServer.SetArv(arv));
         QCOMPARE(GetMeshInfo(35, 135, 3), result);
         QCOMPARE(FServer.Requests().size(), 1);
-        QCOMPARE(LogEntries(), logMessage.isNull() ? QStringList()
-                                                   : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
+        QCOMPARE(LogEntries(),
+                 logMessage.isNull() ? QStringList() : QStringList(QStringLiteral("GetMeshInfo:") + logMessage));
     }
 
     void rangeBounds_data()
@@ -244,12 +257,11 @@ private Q_SLOTS:
         const QString base = FServer.BaseUrl();
         QTest::newRow("certificate not trusted") << base << QString() << "certificate";
         QTest::newRow("host name not in certificate")
-            << QStringLiteral("https://localhost:%1").arg(FServer.Port()) << FServer.CertificateFile()
-            << "host name";
-        QTest::newRow("CA file missing") << base << "/nonexistent/ca.pem" << "/nonexistent/ca\\.pem";
-        QTest::newRow("plain http refused")
-            << QStringLiteral("http://127.0.0.1:%1").arg(FServer.Port()) << FServer.CertificateFile()
-            << "\"http\" not supported";
+            << QStringLiteral("https://localhost:%1").arg(FServer.Port()) << FServer.CertificateFile() << "host name";
+        QTest::newRow("CA file missing") << base << "/nonexistent/ca.pem"
+                                         << "/nonexistent/ca\\.pem";
+        QTest::newRow("plain http refused") << QStringLiteral("http://127.0.0.1:%1").arg(FServer.Port())
+                                            << FServer.CertificateFile() << "\"http\" not supported";
         QTest::newRow("nothing listening") << "https://127.0.0.1:1" << FServer.CertificateFile() << "connect";
     }
 
@@ -283,11 +295,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logPattern"); // empty: no entry
         QTest::addColumn<int>("requests");
         QTest::newRow("stalled answer ends at the request time-out")
-            << "silent" << 10000 << 3000 << "error" << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
-        QTest::newRow("slow answer is waited for beyond the connect time-out")
-            << "slow" << 3000 << 20000 << "1.29" << "" << 1;
+            << "silent" << 10000 << 3000 << "error"
+            << "^GetMeshInfo:Operation timed out after \\d+ milliseconds" << 1;
+        QTest::newRow("slow answer is waited for beyond the connect time-out") << "slow" << 3000 << 20000 << "1.29"
+                                                                               << "" << 1;
         QTest::newRow("stalled TLS handshake ends at the connect time-out")
-            << "stalled-handshake" << 1000 << 60000 << "error" << "^GetMeshInfo:SSL connection timeout$" << 0;
+            << "stalled-handshake" << 1000 << 60000 << "error"
+            << "^GetMeshInfo:SSL connection timeout$" << 0;
     }
     void timeOuts()
     {
@@ -334,11 +348,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("logPattern"); // %1: the file's path; empty: no entry
-        QTest::newRow("FIFO") << "fifo" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
-        QTest::newRow("endless device") << "/dev/zero" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
-        QTest::newRow("directory") << "directory" << "error" << "^GetMeshInfo:cannot read %1: not a regular file$";
-        QTest::newRow("over 1 MiB") << "over" << "error" << "^GetMeshInfo:cannot read %1: larger than 1048576 bytes$";
-        QTest::newRow("exactly 1 MiB") << "at-limit" << "1.29" << "";
+        QTest::newRow("FIFO") << "fifo"
+                              << "error"
+                              << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "error"
+                                        << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("directory") << "directory"
+                                   << "error"
+                                   << "^GetMeshInfo:cannot read %1: not a regular file$";
+        QTest::newRow("over 1 MiB") << "over"
+                                    << "error"
+                                    << "^GetMeshInfo:cannot read %1: larger than 1048576 bytes$";
+        QTest::newRow("exactly 1 MiB") << "at-limit"
+                                       << "1.29"
+                                       << "";
     }
     void caFileMustBeASmallRegularFile()
     {
@@ -368,7 +392,8 @@ private Q_SLOTS:
         lookup.setProcessEnvironment(environment);
         lookup.setWorkingDirectory(work.path());
         lookup.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        lookup.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
+        lookup.start(QStringLiteral(SONDRAVA_LOOKUP),
+                     {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
         QVERIFY2(lookup.waitForFinished(15000), "the lookup hangs");
         QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), result + u'\n');
         QCOMPARE(FServer.Requests().size(), result == u"error" ? 0 : 1);
@@ -411,10 +436,12 @@ private Q_SLOTS:
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             const QString mountAndRun = QStringLiteral(R"(mount --bind "$1" "$2" || exit 99; exec "$3" mesh 35 135)");
             if (otherTrustedBySystem)
-                process.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mountAndRun,
-                                        QStringLiteral("sh"), bundle, systemBundle, QStringLiteral(SONDRAVA_LOOKUP)});
+                process.start(unshare,
+                              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), mountAndRun,
+                               QStringLiteral("sh"), bundle, systemBundle, QStringLiteral(SONDRAVA_LOOKUP)});
             else
-                process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
+                process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                              {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
             process.waitForFinished(30000);
             // The tool always answers with a line, "error" included (with exit 1); no line
             // means the commands around it (unshare, mount) did not let it run.

@@ -1,6 +1,6 @@
-#include "AppState.h"
 #include "FakeJshis.h"
-#include "MeshInfoRequest.h"
+#include "core/AppState.h"
+#include "core/MeshInfoRequest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,9 +45,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("logged"); // part of the one log entry, empty for none
-        QTest::newRow("value") << "arv" << "1.29" << "";
-        QTest::newRow("failed request is logged by the waiter") << "500" << "error" << "> GetMeshInfo:HTTP/1.";
-        QTest::newRow("unusable value is logged by the waiter") << "two-lines" << "error"
+        QTest::newRow("value") << "arv"
+                               << "1.29"
+                               << "";
+        QTest::newRow("failed request is logged by the waiter") << "500"
+                                                                << "error"
+                                                                << "> GetMeshInfo:HTTP/1.";
+        QTest::newRow("unusable value is logged by the waiter") << "two-lines"
+                                                                << "error"
                                                                 << "> GetMeshInfo:the jshis:ARV text holds";
     }
     void outcome()
@@ -112,7 +117,9 @@ private Q_SLOTS:
     void requestAbandonedBeforeAnyWait()
     {
         QVERIFY(FServer.SetScenario(QStringLiteral("500")));
-        { TMeshInfoRequest request(35, 135, 3); }
+        {
+            TMeshInfoRequest request(35, 135, 3);
+        }
         QTRY_COMPARE(FServer.Requests().size(), 1);
         QTest::qWait(300);
         QCOMPARE(Log(), QString());

@@ -1,8 +1,8 @@
-#include "AppState.h"
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
-#include "MeshInfo.h"
+#include "core/AppState.h"
+#include "core/MeshInfo.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -17,8 +17,8 @@ class TestMeshProxy : public QObject {
 private:
     static void ClearProxyEnvironment()
     {
-        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy",
-                                 "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy", "HTTP_PROXY",
+                                 "no_proxy", "NO_PROXY"})
             qunsetenv(name);
     }
 
@@ -64,16 +64,27 @@ private Q_SLOTS:
     void throughTheProxy_data()
     {
         QTest::addColumn<QString>("variable");
-        QTest::addColumn<QString>("userInfo"); // in the proxy address; the proxy then demands it
+        QTest::addColumn<QString>("userInfo");    // in the proxy address; the proxy then demands it
         QTest::addColumn<QString>("credentials"); // what the proxy must receive
         QTest::addColumn<bool>("withScheme");
-        QTest::newRow("https_proxy") << "https_proxy" << "" << "" << true;
-        QTest::newRow("HTTPS_PROXY") << "HTTPS_PROXY" << "" << "" << true;
-        QTest::newRow("all_proxy") << "all_proxy" << "" << "" << true;
-        QTest::newRow("address without scheme") << "https_proxy" << "" << "" << false;
-        QTest::newRow("credentials") << "https_proxy" << "someone:s3cret" << "someone:s3cret" << true;
-        QTest::newRow("percent-encoded credentials")
-            << "https_proxy" << "some%40one:s3c%3Aret%25" << "some@one:s3c:ret%" << true;
+        QTest::newRow("https_proxy") << "https_proxy"
+                                     << ""
+                                     << "" << true;
+        QTest::newRow("HTTPS_PROXY") << "HTTPS_PROXY"
+                                     << ""
+                                     << "" << true;
+        QTest::newRow("all_proxy") << "all_proxy"
+                                   << ""
+                                   << "" << true;
+        QTest::newRow("address without scheme") << "https_proxy"
+                                                << ""
+                                                << "" << false;
+        QTest::newRow("credentials") << "https_proxy"
+                                     << "someone:s3cret"
+                                     << "someone:s3cret" << true;
+        QTest::newRow("percent-encoded credentials") << "https_proxy"
+                                                     << "some%40one:s3c%3Aret%25"
+                                                     << "some@one:s3c:ret%" << true;
     }
 
     void throughTheProxy()
@@ -119,25 +130,26 @@ private Q_SLOTS:
 
     void proxyFails_data()
     {
-        QTest::addColumn<QString>("mode"); // refuse, auth or down
-        QTest::addColumn<QString>("proxy"); // %1: the fake proxy's port; every address holds credentials
+        QTest::addColumn<QString>("mode");    // refuse, auth or down
+        QTest::addColumn<QString>("proxy");   // %1: the fake proxy's port; every address holds credentials
         QTest::addColumn<QString>("message"); // the whole log entry's message
         QTest::addColumn<QList<int>>("tunnels");
         const QString shown = QStringLiteral("http://127.0.0.1:%1").arg(QUrl(FProxy.Url()).port());
         QTest::newRow("refuses the tunnel")
-            << "refuse" << "http://someone:s3cret@127.0.0.1:%1"
+            << "refuse"
+            << "http://someone:s3cret@127.0.0.1:%1"
             << "through proxy " + shown + ": the proxy refused the tunnel: HTTP/1.1 403 Forbidden" << QList<int>{403};
         QTest::newRow("wants other credentials")
-            << "auth" << "http://someone:s3cret@127.0.0.1:%1"
+            << "auth"
+            << "http://someone:s3cret@127.0.0.1:%1"
             << "through proxy " + shown + ": the proxy refused the tunnel: HTTP/1.1 407 Proxy Authentication Required"
             << QList<int>{407};
-        QTest::newRow("nothing listening")
-            << "down" << "http://someone:s3cret@127.0.0.1:1"
-            << "through proxy http://127\\.0\\.0\\.1:1: .*connect.*"
-            << QList<int>{};
-        QTest::newRow("address not usable")
-            << "refuse" << "http://someone:s3cret@127.0.0.1:%1/path"
-            << "the proxy address in https_proxy is not usable" << QList<int>{};
+        QTest::newRow("nothing listening") << "down"
+                                           << "http://someone:s3cret@127.0.0.1:1"
+                                           << "through proxy http://127\\.0\\.0\\.1:1: .*connect.*" << QList<int>{};
+        QTest::newRow("address not usable") << "refuse"
+                                            << "http://someone:s3cret@127.0.0.1:%1/path"
+                                            << "the proxy address in https_proxy is not usable" << QList<int>{};
     }
 
     void proxyFails()
@@ -150,7 +162,8 @@ private Q_SLOTS:
             QVERIFY(FProxy.Refuse());
         if (mode == u"auth")
             QVERIFY(FProxy.RequireCredentials(QStringLiteral("someone:other")));
-        qputenv("https_proxy", QString(proxy).replace(QStringLiteral("%1"), QString::number(QUrl(FProxy.Url()).port())).toUtf8());
+        qputenv("https_proxy",
+                QString(proxy).replace(QStringLiteral("%1"), QString::number(QUrl(FProxy.Url()).port())).toUtf8());
 
         QCOMPARE(GetMeshInfo(35, 135, 3), QStringLiteral("error"));
         QCOMPARE(TunnelStatuses(ServerTarget()), tunnels);
@@ -205,7 +218,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("https_proxy"), FProxy.Url(QStringLiteral("someone:s3cret")));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(FLogDirectory.path());
-        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
+        process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                      {QStringLiteral("mesh"), QStringLiteral("35"), QStringLiteral("135")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardOutput(), QByteArray("1.29\n"));

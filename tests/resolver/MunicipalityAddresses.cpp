@@ -1,6 +1,6 @@
 #include "MunicipalityAddresses.h"
 
-#include "Exception.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QHash>
@@ -52,14 +52,13 @@ QList<TMunicipalityAddress> MunicipalityAddresses(const QString& dataDirectory)
     // How other sources write a municipality: the text after the prefecture.
     QHash<QString, QStringList> writtenForms;
     QList<QStringList> written = CsvRows(dataDirectory + QStringLiteral("/written_forms.csv"), 3);
-    written.removeFirst();  // the header
+    written.removeFirst(); // the header
     for (const QStringList& row : written)
         writtenForms[row[0]].append(row[1]);
 
     QList<TMunicipalityAddress> addresses;
-    QList<QStringList> municipalities =
-        CsvRows(dataDirectory + QStringLiteral("/municipalities_with_county.csv"), 9);
-    municipalities.removeFirst();  // the header
+    QList<QStringList> municipalities = CsvRows(dataDirectory + QStringLiteral("/municipalities_with_county.csv"), 9);
+    municipalities.removeFirst(); // the header
     for (const QStringList& row : municipalities) {
         const QString& code5 = row[1];
         const QString& prefecture = row[2];
@@ -85,8 +84,8 @@ QList<TMunicipalityAddress> MunicipalityAddresses(const QString& dataDirectory)
                 main = &city;
         }
         const auto add = [&](const QString& spelling, const QString& town, const TJmaCity* city) {
-            addresses.append({prefecture + spelling + town, prefecture, prefecture + spelling, district + name + town, code5,
-                              city ? city->Code : QString(), city ? city->AreaCode : QString(),
+            addresses.append({prefecture + spelling + town, prefecture, prefecture + spelling, district + name + town,
+                              code5, city ? city->Code : QString(), city ? city->AreaCode : QString(),
                               city ? city->AreaName : QString()});
         };
         for (const QString& spelling : spellings) {

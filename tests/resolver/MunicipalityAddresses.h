@@ -7,11 +7,10 @@
 // Addresses of every municipality of Japan with the early-warning area that the JMA code
 // table gives for it, built from the source data the area tables are made from.
 // JMA's code table of areas, their municipalities and observation points.
-inline constexpr QStringView JmaTableFile =
-    u"jma_AreaForecastLocalE_AreaInformationCity_PointSeismicIntensity.csv";
+inline constexpr QStringView JmaTableFile = u"jma_AreaForecastLocalE_AreaInformationCity_PointSeismicIntensity.csv";
 
 struct TMunicipalityAddress {
-    QString Address;      // prefecture, district, municipality and a town part, as written
+    QString Address; // prefecture, district, municipality and a town part, as written
     QString Prefecture;
     QString Municipality; // the address's beginning that writes prefecture and municipality
     QString Place;        // the address after the prefecture as the municipality list writes it

@@ -1,5 +1,5 @@
-#include "AppState.h"
-#include "AreaCode.h"
+#include "core/AppState.h"
+#include "core/AreaCode.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,7 +54,7 @@ QStringList Results(const TAreaCode& resolver)
 // The committed table as plain "first,second[,...]" lines after a BOM, each ended by CR LF.
 TRows CommittedRows(const QString& fileName)
 {
-    QFile file(QStringLiteral(SONDRAVA_SOURCE_DIR "/resources/") + fileName);
+    QFile file(QStringLiteral(SONDRAVA_SOURCE_DIR "/core/tables/") + fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = file.readAll();
@@ -86,13 +86,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("first of three") << "石狩地方北部,100,10" << "石狩地方北部" << "100,10";
-        QTest::newRow("second of three") << "100,10" << "100" << "10";
-        QTest::newRow("last") << "10" << "10" << "";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("leading comma") << ",350" << "" << "350";
-        QTest::newRow("trailing comma") << "名前," << "名前" << "";
-        QTest::newRow("blanks kept") << " 東京都 , 350" << " 東京都 " << " 350";
+        QTest::newRow("first of three") << "石狩地方北部,100,10"
+                                        << "石狩地方北部"
+                                        << "100,10";
+        QTest::newRow("second of three") << "100,10"
+                                         << "100"
+                                         << "10";
+        QTest::newRow("last") << "10"
+                              << "10"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("leading comma") << ",350"
+                                       << ""
+                                       << "350";
+        QTest::newRow("trailing comma") << "名前,"
+                                        << "名前"
+                                        << "";
+        QTest::newRow("blanks kept") << " 東京都 , 350"
+                                     << " 東京都 "
+                                     << " 350";
     }
     void takeCsvField()
     {
@@ -108,14 +122,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("length");
-        QTest::newRow("row inside address") << "東京都新宿区" << "東京都新宿区西新宿" << 6;
-        QTest::newRow("address inside row") << "東京都新宿区" << "東京都" << 3;
-        QTest::newRow("equal") << "北海道" << "北海道" << 3;
-        QTest::newRow("first differs") << "新潟県三島郡" << "東京都" << 0;
-        QTest::newRow("one empty") << "" << "東京都" << 0;
-        QTest::newRow("no case folding") << "Tokyo" << "tokyo" << 0;
-        QTest::newRow("no width folding") << "２３区" << "23区" << 0;
-        QTest::newRow("leading blank") << "東京都" << " 東京都" << 0;
+        QTest::newRow("row inside address") << "東京都新宿区"
+                                            << "東京都新宿区西新宿" << 6;
+        QTest::newRow("address inside row") << "東京都新宿区"
+                                            << "東京都" << 3;
+        QTest::newRow("equal") << "北海道"
+                               << "北海道" << 3;
+        QTest::newRow("first differs") << "新潟県三島郡"
+                                       << "東京都" << 0;
+        QTest::newRow("one empty") << ""
+                                   << "東京都" << 0;
+        QTest::newRow("no case folding") << "Tokyo"
+                                         << "tokyo" << 0;
+        QTest::newRow("no width folding") << "２３区"
+                                          << "23区" << 0;
+        QTest::newRow("leading blank") << "東京都"
+                                       << " 東京都" << 0;
         // 𠮷 and 𠮟 share their high surrogate: lengths count UTF-16 code units.
         QTest::newRow("surrogates") << u"\U00020BB7野"_s << u"\U00020B9F野"_s << 1;
     }
@@ -147,29 +169,25 @@ private Q_SLOTS:
     {
         const TAreaCode resolver(FixtureAreaName, FixtureAreaCode, FixtureAreaForm);
         const TRows cities = {
-            {u"東京都新宿区 "_s, u"350"_s},  // blanks around go, the one before the comma stays
+            {u"東京都新宿区 "_s, u"350"_s},   // blanks around go, the one before the comma stays
             {u"大阪府大阪市"_s, u"520"_s},    // LF line end, fields after the second dropped
-            {u"岐阜県無番地村"_s, QString()},  // no comma
+            {u"岐阜県無番地村"_s, QString()}, // no comma
             {QString(), u"360"_s},            // empty City
             {u"京都府京都市　"_s, u"511"_s},  // U+3000 is no blank; ended by a lone CR
             {u"ほげ市"_s, u"999"_s},
-            {u"北海道札幌市"_s, u"101"_s},    // leading tab; last line without line end
+            {u"北海道札幌市"_s, u"101"_s}, // leading tab; last line without line end
         };
         const TRows areas = {
-            {u"東京都２３区"_s, u"350"_s},
-            {u"   "_s, QString()},  // a line of blanks is a row; the empty line is not
-            {u" 大阪府北部 "_s, u"520"_s},  // this table is not trimmed
-            {u"大阪府の別名"_s, u"520"_s},
-            {u"コードなし"_s, QString()},
-            {u"名前だけ"_s, QString()},
-            {u"石狩地方中部"_s, u"101"_s},
-            {u"京都府南部"_s, u"511"_s},
+            {u"東京都２３区"_s, u"350"_s}, {u"   "_s, QString()}, // a line of blanks is a row; the empty line is not
+            {u" 大阪府北部 "_s, u"520"_s},                        // this table is not trimmed
+            {u"大阪府の別名"_s, u"520"_s}, {u"コードなし"_s, QString()}, {u"名前だけ"_s, QString()},
+            {u"石狩地方中部"_s, u"101"_s}, {u"京都府南部"_s, u"511"_s},
         };
         const TRows forms = {
             {u"大阪府おおさか市"_s, u"大阪府大阪市"_s},
-            {u"大阪府大阪市北区梅田"_s, u"北海道札幌市"_s},  // trimmed, fields after the second dropped
+            {u"大阪府大阪市北区梅田"_s, u"北海道札幌市"_s}, // trimmed, fields after the second dropped
             {QString(), u"大阪府大阪市"_s},
-            {u"岐阜県むばんち村"_s, u"岐阜県無番地村"_s},  // last line without line end
+            {u"岐阜県むばんち村"_s, u"岐阜県無番地村"_s}, // last line without line end
         };
         QCOMPARE(CityRows(resolver), cities);
         QCOMPARE(CodeRows(resolver), areas);
@@ -191,12 +209,10 @@ private Q_SLOTS:
             << "大阪府大阪市北区梅田一丁目" << QStringList{"石狩地方中部", "101", "北海道", "札幌市"};
         QTest::newRow("shorter row where the longer form is not whole")
             << "大阪府大阪市北区梅" << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"};
-        QTest::newRow("form of a row without code")
-            << "岐阜県むばんち村" << QStringList{"", "", "岐阜県", "無番地村"};
+        QTest::newRow("form of a row without code") << "岐阜県むばんち村" << QStringList{"", "", "岐阜県", "無番地村"};
         QTest::newRow("last area with the code wins")
             << "大阪府大阪市北区" << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"};
-        QTest::newRow("row without code")
-            << "岐阜県無番地村" << QStringList{"", "", "岐阜県", "無番地村"};
+        QTest::newRow("row without code") << "岐阜県無番地村" << QStringList{"", "", "岐阜県", "無番地村"};
         QTest::newRow("code without area, row without prefecture")
             << "ほげ市一丁目" << QStringList{"", "999", "", "ほげ市"};
         QTest::newRow("municipality keeps U+3000")
@@ -256,8 +272,8 @@ private Q_SLOTS:
         QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString entries = QString::fromUtf8(log.readAll());
-        const QRegularExpression entry(u"^\\d{8}-\\d{6}> TAreaCode\\.Create:"_s
-                                       + QRegularExpression::escape(message) + u"$"_s);
+        const QRegularExpression entry(u"^\\d{8}-\\d{6}> TAreaCode\\.Create:"_s + QRegularExpression::escape(message)
+                                       + u"$"_s);
         QVERIFY2(entry.match(entries).hasMatch(), qPrintable(entries));
     }
 
@@ -285,7 +301,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QStringList, results);
         TAreaCode resolver;
-        resolver.setAddress(u"北海道札幌市"_s);  // results from before must not leak through
+        resolver.setAddress(u"北海道札幌市"_s); // results from before must not leak through
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
         QVERIFY(!QFile::exists(LogPath()));
@@ -296,26 +312,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("results");
         const QStringList none{"", "", "", ""};
-        QTest::newRow("ward of Tokyo")
-            << "東京都新宿区西新宿" << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
+        QTest::newRow("ward of Tokyo") << "東京都新宿区西新宿"
+                                       << QStringList{"東京都２３区", "350", "東京都", "新宿区"};
         QTest::newRow("designated city through its ward")
             << "北海道札幌市中央区" << QStringList{"石狩地方中部", "101", "北海道", "札幌市"};
-        QTest::newRow("Osaka")
-            << "大阪府大阪市北区" << QStringList{"大阪府北部", "520", "大阪府", "大阪市"};
+        QTest::newRow("Osaka") << "大阪府大阪市北区" << QStringList{"大阪府北部", "520", "大阪府", "大阪市"};
         QTest::newRow("Nara's single row")
             << "奈良県奈良市二条大路南" << QStringList{"奈良県", "540", "奈良県", "奈良県全域"};
-        QTest::newRow("split-off part of a city") << "鹿児島県薩摩川内市上甑町中甑"
-            << QStringList{"鹿児島県甑島", "775", "鹿児島県", "薩摩川内市上甑町"};
-        QTest::newRow("main part of a split city ties to the city row") << "鹿児島県薩摩川内市中郷"
-            << QStringList{"鹿児島県薩摩", "770", "鹿児島県", "薩摩川内市"};
+        QTest::newRow("split-off part of a city")
+            << "鹿児島県薩摩川内市上甑町中甑" << QStringList{"鹿児島県甑島", "775", "鹿児島県", "薩摩川内市上甑町"};
+        QTest::newRow("main part of a split city ties to the city row")
+            << "鹿児島県薩摩川内市中郷" << QStringList{"鹿児島県薩摩", "770", "鹿児島県", "薩摩川内市"};
         QTest::newRow("island of Sasebo")
             << "長崎県佐世保市宇久町平" << QStringList{"長崎県五島", "737", "長崎県", "佐世保市宇久町"};
-        QTest::newRow("Sasebo") << "長崎県佐世保市八幡町"
-            << QStringList{"長崎県北部", "730", "長崎県", "佐世保市"};
-        QTest::newRow("town of a split district") << "東京都西多摩郡奥多摩町氷川"
-            << QStringList{"東京都多摩西部", "352", "東京都", "西多摩郡奥多摩町"};
-        QTest::newRow("the other area of that district") << "東京都西多摩郡瑞穂町"
-            << QStringList{"東京都多摩東部", "351", "東京都", "西多摩郡瑞穂町"};
+        QTest::newRow("Sasebo") << "長崎県佐世保市八幡町" << QStringList{"長崎県北部", "730", "長崎県", "佐世保市"};
+        QTest::newRow("town of a split district")
+            << "東京都西多摩郡奥多摩町氷川" << QStringList{"東京都多摩西部", "352", "東京都", "西多摩郡奥多摩町"};
+        QTest::newRow("the other area of that district")
+            << "東京都西多摩郡瑞穂町" << QStringList{"東京都多摩東部", "351", "東京都", "西多摩郡瑞穂町"};
         QTest::newRow("prefecture ends at the first 県")
             << "岐阜県山県市高富" << QStringList{"岐阜県美濃中西部", "432", "岐阜県", "山県市"};
         QTest::newRow("misspelt ward is no whole name") << "東京都新宿く" << none;
@@ -334,7 +348,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QStringList, results);
         TAreaCode resolver;
-        resolver.setAddress(u"北海道札幌市"_s);  // results from before must not leak through
+        resolver.setAddress(u"北海道札幌市"_s); // results from before must not leak through
         resolver.setAddress(address);
         QCOMPARE(Results(resolver), results);
     }

@@ -1,7 +1,7 @@
-#include "AppState.h"
-#include "AreaCode.h"
-#include "Exception.h"
 #include "MunicipalityAddresses.h"
+#include "core/AppState.h"
+#include "core/AreaCode.h"
+#include "core/Exception.h"
 
 #include <QFile>
 #include <QHash>
@@ -55,15 +55,14 @@ private Q_SLOTS:
                 ? resolver.CityName() == u"奈良県全域"
                 : !resolver.CityName().isEmpty() && address.Place.startsWith(resolver.CityName());
             const bool right = address.AreaCode.isEmpty() || shared.contains(address.Municipality)
-                ? QStringList{resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(),
-                              resolver.CityName()}
-                      == QStringList{"", "", "", ""}
+                ? QStringList{resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(), resolver.CityName()}
+                    == QStringList{"", "", "", ""}
                 : resolver.AreaCode() == address.AreaCode && resolver.AreaName() == address.AreaName
-                      && resolver.PrefName() == address.Prefecture && placeFits;
+                    && resolver.PrefName() == address.Prefecture && placeFits;
             if (!right) {
                 failures.append(u"%1: %2 %3 %4 %5, JMA says %6 %7"_s.arg(
-                    address.Address, resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(),
-                    resolver.CityName(), address.AreaCode, address.AreaName));
+                    address.Address, resolver.AreaName(), resolver.AreaCode(), resolver.PrefName(), resolver.CityName(),
+                    address.AreaCode, address.AreaName));
             }
         }
         QVERIFY2(failures.isEmpty(),
@@ -95,8 +94,7 @@ private Q_SLOTS:
             if (address.AreaCode.isEmpty())
                 withoutArea.insert(address.Code5);
         }
-        QCOMPARE(withoutArea, (QSet<QString>{u"01695"_s, u"01696"_s, u"01697"_s, u"01698"_s,
-                                             u"01699"_s, u"01700"_s}));
+        QCOMPARE(withoutArea, (QSet<QString>{u"01695"_s, u"01696"_s, u"01697"_s, u"01698"_s, u"01699"_s, u"01700"_s}));
     }
 
 private:

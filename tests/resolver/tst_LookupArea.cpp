@@ -42,11 +42,12 @@ private Q_SLOTS:
             << Shinjuku + Sapporo + Uku;
         QTest::newRow("last line without line end")
             << QStringList{"area"} << QByteArray("北海道札幌市\n東京都新宿区") << Sapporo + Shinjuku;
-        QTest::newRow("empty and blank lines")
-            << QStringList{"area"} << QByteArray("東京都新宿区\n\r\n \t\nTokyo\n") << Shinjuku + NoArea + NoArea + NoArea;
+        QTest::newRow("empty and blank lines") << QStringList{"area"} << QByteArray("東京都新宿区\n\r\n \t\nTokyo\n")
+                                               << Shinjuku + NoArea + NoArea + NoArea;
         QTest::newRow("no input") << QStringList{"area"} << QByteArray() << QByteArray();
         QTest::newRow("other written forms, partial names")
-            << QStringList{"area"} << QByteArray("東京都日の出町平井\n東京都三宅島三宅村阿古\n東京都あああ\n東京都西多摩郡\n")
+            << QStringList{"area"}
+            << QByteArray("東京都日の出町平井\n東京都三宅島三宅村阿古\n東京都あああ\n東京都西多摩郡\n")
             << HinodeTown + Miyake + NoArea + NoArea;
     }
     void answers()
@@ -78,13 +79,13 @@ private Q_SLOTS:
         const QByteArray shinjuku = "東京都新宿区";
         const QString tooLong = QStringLiteral("^sondrava-lookup area: line %1 is longer than 65536 bytes; "
                                                "answered with empty fields\n$");
-        QTest::newRow("CR-only line ends")
-            << QByteArray("東京都新宿区\r北海道札幌市\r長崎県佐世保市宇久町\r") << "pipe" << 0 << Shinjuku + Sapporo + Uku << "";
-        QTest::newRow("mixed line ends")
-            << QByteArray("東京都新宿区\r\n北海道札幌市\r長崎県佐世保市宇久町\n\r\n\r東京都新宿区") << "pipe" << 0
-            << Shinjuku + Sapporo + Uku + NoArea + NoArea + Shinjuku << "";
-        QTest::newRow("a line at the limit")
-            << shinjuku + QByteArray(LineLimit - shinjuku.size(), 'x') + "\r\n" << "pipe" << 0 << Shinjuku << "";
+        QTest::newRow("CR-only line ends") << QByteArray("東京都新宿区\r北海道札幌市\r長崎県佐世保市宇久町\r") << "pipe"
+                                           << 0 << Shinjuku + Sapporo + Uku << "";
+        QTest::newRow("mixed line ends") << QByteArray(
+            "東京都新宿区\r\n北海道札幌市\r長崎県佐世保市宇久町\n\r\n\r東京都新宿区")
+                                         << "pipe" << 0 << Shinjuku + Sapporo + Uku + NoArea + NoArea + Shinjuku << "";
+        QTest::newRow("a line at the limit") << shinjuku + QByteArray(LineLimit - shinjuku.size(), 'x') + "\r\n"
+                                             << "pipe" << 0 << Shinjuku << "";
         QTest::newRow("a line over the limit, the stream goes on")
             << "東京都新宿区\n" + shinjuku + QByteArray(LineLimit - shinjuku.size() + 1, 'x') + "\r\n北海道札幌市\n"
             << "pipe" << 0 << Shinjuku + NoArea + Sapporo << tooLong.arg(2);
@@ -93,9 +94,8 @@ private Q_SLOTS:
         QTest::newRow("output to a full device")
             << QByteArray("東京都新宿区\n") << "/dev/full" << 1 << QByteArray()
             << "^sondrava-lookup: cannot write standard output: No space left on device\n$";
-        QTest::newRow("output closed")
-            << QByteArray("東京都新宿区\n") << "closed" << 1 << QByteArray()
-            << "^sondrava-lookup: cannot write standard output: Bad file descriptor\n$";
+        QTest::newRow("output closed") << QByteArray("東京都新宿区\n") << "closed" << 1 << QByteArray()
+                                       << "^sondrava-lookup: cannot write standard output: Bad file descriptor\n$";
         QTest::newRow("broken pipe, SIGPIPE ignored")
             << QByteArray("東京都新宿区\n").repeated(20000) << "broken pipe" << 1 << QByteArray()
             << "^sondrava-lookup: cannot write standard output: Broken pipe\n$";

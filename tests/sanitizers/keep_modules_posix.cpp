@@ -8,7 +8,7 @@
 // Calls to dlclose resolve here before the C library (LD_PRELOAD). The handle stays valid,
 // so succeeding is what a caller expects; constructors and destructors of the module just
 // run once, at exit.
-extern "C" __attribute__((visibility("default"))) int dlclose(void *)
+extern "C" __attribute__((visibility("default"))) int dlclose(void*)
 {
     return 0;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-void *volatile GPlanted = nullptr;
+void* volatile GPlanted = nullptr;
 
 // Kept out of line so that the report's stack names it.
 __attribute__((noinline)) void PlantLeak()
@@ -24,10 +24,10 @@ __attribute__((noinline)) void PlantLeak()
 
 bool LeakInClosedModule()
 {
-    void *module = dlopen(SONDRAVA_LEAKY_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(SONDRAVA_LEAKY_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return false;
-    auto *lose = reinterpret_cast<void (*)()>(dlsym(module, "LoseAllocation"));
+    auto* lose = reinterpret_cast<void (*)()>(dlsym(module, "LoseAllocation"));
     if (lose)
         lose();
     dlclose(module);
@@ -51,7 +51,7 @@ bool ShowPage()
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (!ShowPage()) {

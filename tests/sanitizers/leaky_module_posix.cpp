@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 namespace {
-void *volatile GLost = nullptr;
+void* volatile GLost = nullptr;
 }
 
 extern "C" __attribute__((visibility("default"), noinline)) void LoseAllocation()

@@ -14,11 +14,14 @@ bool TCommaLocale::Build()
     }
     QProcess localedef;
     localedef.setProcessChannelMode(QProcess::MergedChannels);
-    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                   QStringLiteral("UTF-8"), FDirectory.filePath(QLatin1String(Name))});
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                     FDirectory.filePath(QLatin1String(Name))});
     // localedef exits with 1 for mere warnings; the locale's files tell whether it worked.
-    if (!localedef.waitForFinished(60000) || !QDir(FDirectory.filePath(QLatin1String(Name))).exists(QStringLiteral("LC_NUMERIC"))) {
-        FError = QStringLiteral("localedef failed: ") + QString::fromLocal8Bit(localedef.readAll()) + localedef.errorString();
+    if (!localedef.waitForFinished(60000)
+        || !QDir(FDirectory.filePath(QLatin1String(Name))).exists(QStringLiteral("LC_NUMERIC"))) {
+        FError = QStringLiteral("localedef failed: ") + QString::fromLocal8Bit(localedef.readAll())
+            + localedef.errorString();
         return false;
     }
     return true;

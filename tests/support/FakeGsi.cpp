@@ -63,10 +63,8 @@ void TFakeGsi::ReadOutput()
             continue;
         }
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        FEvents.append({object.value(QLatin1String("event")).toString(),
-                        object.value(QLatin1String("time")).toDouble(),
-                        object.value(QLatin1String("host")).toString(),
-                        object.value(QLatin1String("path")).toString(),
+        FEvents.append({object.value(QLatin1String("event")).toString(), object.value(QLatin1String("time")).toDouble(),
+                        object.value(QLatin1String("host")).toString(), object.value(QLatin1String("path")).toString(),
                         object.value(QLatin1String("referer")).toString(),
                         object.value(QLatin1String("cookie")).toString(),
                         object.value(QLatin1String("conditional")).toBool()});

@@ -8,7 +8,7 @@
 
 // One request the fake GSI server saw, or the moment its answer went out.
 struct TGsiEvent {
-    QString Event; // "request" or "answered"
+    QString Event;   // "request" or "answered"
     double Time = 0; // seconds on the server's monotonic clock
     QString Host;
     QString Path; // with the query, still percent-encoded

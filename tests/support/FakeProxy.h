@@ -19,7 +19,10 @@ public:
     // Answers every CONNECT with 403 Forbidden.
     bool Refuse() { return FProcess.Command("mode refuse") == "ok"; }
     // Opens tunnels only for these Basic credentials ("user:password"), else answers 407.
-    bool RequireCredentials(const QString& credentials) { return FProcess.Command("mode auth " + credentials.toUtf8()) == "ok"; }
+    bool RequireCredentials(const QString& credentials)
+    {
+        return FProcess.Command("mode auth " + credentials.toUtf8()) == "ok";
+    }
 
     // The CONNECT requests since the last mode: [{"target", "credentials" (or null), "status"}].
     QJsonArray Tunnels();

@@ -1,4 +1,5 @@
-"""Tests of tools/make-area-tables and of the tables it wrote into resources/.
+"""Tests of tools/make-area-tables and of the tables it wrote into core/tables/ and
+app/resources/map/.
 
 Run from the repository root:
     python3 -m unittest discover -s tests/tools -t .
@@ -16,7 +17,8 @@ import unittest
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(REPO, "tools", "make-area-tables")
 DATA = os.path.join(REPO, "data")
-RESOURCES = os.path.join(REPO, "resources")
+TABLES = os.path.join(REPO, "core", "tables")
+MAP_PAGE = os.path.join(REPO, "app", "resources")  # holds map/muni-names.js
 JMA_CSV = os.path.join(DATA, "jma_AreaForecastLocalE_AreaInformationCity_PointSeismicIntensity.csv")
 MUNI_CSV = os.path.join(DATA, "municipalities_with_county.csv")
 BOM = b"\xef\xbb\xbf"
@@ -503,10 +505,10 @@ def parse_muni_names(data):
 class CommittedFilesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.area_name = read_bytes(RESOURCES, "AreaName.txt")
-        cls.area_code = read_bytes(RESOURCES, "AreaCode.txt")
-        cls.area_form = read_bytes(RESOURCES, "AreaForm.txt")
-        cls.muni_names = read_bytes(RESOURCES, "map", "muni-names.js")
+        cls.area_name = read_bytes(TABLES, "AreaName.txt")
+        cls.area_code = read_bytes(TABLES, "AreaCode.txt")
+        cls.area_form = read_bytes(TABLES, "AreaForm.txt")
+        cls.muni_names = read_bytes(MAP_PAGE, "map", "muni-names.js")
         cls.city_rows = load_city_rows(cls.area_name)
         cls.code_rows = load_code_rows(cls.area_code)
 
@@ -574,8 +576,9 @@ class CommittedFilesTest(unittest.TestCase):
             for rel in (("AreaName.txt",), ("AreaCode.txt",), ("AreaForm.txt",), ("map", "muni-names.js")):
                 with self.subTest(os.path.join(*rel)):
                     self.assertEqual(read_bytes(a, *rel), read_bytes(b, *rel))
-                    self.assertEqual(read_bytes(a, *rel), read_bytes(RESOURCES, *rel),
-                                     "resources/ is stale: run tools/make-area-tables")
+                    committed = MAP_PAGE if rel[0] == "map" else TABLES
+                    self.assertEqual(read_bytes(a, *rel), read_bytes(committed, *rel),
+                                     "the committed tables are stale: run tools/make-area-tables")
 
     def test_muni_names(self):
         self.assertFalse(self.muni_names.startswith(BOM))
@@ -594,9 +597,9 @@ class ResolveTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.city_rows = load_city_rows(read_bytes(RESOURCES, "AreaName.txt"))
-        cls.form_rows = load_form_rows(read_bytes(RESOURCES, "AreaForm.txt"))
-        cls.code_rows = load_code_rows(read_bytes(RESOURCES, "AreaCode.txt"))
+        cls.city_rows = load_city_rows(read_bytes(TABLES, "AreaName.txt"))
+        cls.form_rows = load_form_rows(read_bytes(TABLES, "AreaForm.txt"))
+        cls.code_rows = load_code_rows(read_bytes(TABLES, "AreaCode.txt"))
         cls.keys = Keys(cls.city_rows, cls.form_rows)
         munis = {m["code5"]: m for m in read_munis()}
         # Without its district a name may be another municipality's too (北海道泊村).

@@ -1,5 +1,5 @@
 """Tests of the municipal-code table that tools/make-area-tables writes for point lookups
-(resources/MunicipalityArea.txt).
+(core/tables/MunicipalityArea.txt).
 
 Run from the repository root:
     python3 -m unittest discover -s tests/tools -t .
@@ -11,7 +11,7 @@ import unittest
 from unittest import mock
 
 from tests.tools.test_make_area_tables import (
-    BOM, JMA_CSV, JMA_FIXTURE, MUNI_FIXTURE, RESOURCES, FixtureFoldersTest, parse_muni_names, read_bytes,
+    BOM, JMA_CSV, JMA_FIXTURE, MAP_PAGE, MUNI_FIXTURE, TABLES, FixtureFoldersTest, parse_muni_names, read_bytes,
     run_tool, tool, write_fixture)
 
 
@@ -126,7 +126,7 @@ class GeneratedFromFixtureTest(FixtureFoldersTest):
 class CommittedTableTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.rows = table_rows(read_bytes(RESOURCES, tool.MUNICIPALITY_AREA_FILE))
+        cls.rows = table_rows(read_bytes(TABLES, tool.MUNICIPALITY_AREA_FILE))
 
     def test_every_jma_municipality_code_gives_its_area(self):
         with open(JMA_CSV, encoding="utf-8", newline="") as f:
@@ -156,7 +156,7 @@ class CommittedTableTest(unittest.TestCase):
     def test_names_are_those_of_the_page(self):
         # One source of names: prefecture + municipality is the page's place name; the
         # table has GSI's old code of 富谷市 besides.
-        page = parse_muni_names(read_bytes(RESOURCES, "map", "muni-names.js"))
+        page = parse_muni_names(read_bytes(MAP_PAGE, "map", "muni-names.js"))
         table = {r[0]: r[3] + r[4] for r in self.rows}
         self.assertEqual(set(table) - set(page), {"04423"})
         self.assertEqual({code: table[code] for code in page}, page)
@@ -164,7 +164,7 @@ class CommittedTableTest(unittest.TestCase):
 
     def test_fields(self):
         codes = {line.split(",")[1] for line in
-                 read_bytes(RESOURCES, "AreaCode.txt")[len(BOM):].decode("utf-8").split("\r\n") if line}
+                 read_bytes(TABLES, "AreaCode.txt")[len(BOM):].decode("utf-8").split("\r\n") if line}
         for row in self.rows:
             with self.subTest(row=row):
                 self.assertEqual(len(row), 5)

@@ -50,7 +50,8 @@ bool ClickButton(QWidget* window, const char* name)
 QString ClipboardOfTheDesktop()
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     if (!xclip.waitForStarted(5000))
         return QStringLiteral("<xclip did not start>");
     QDeadlineTimer deadline(10000);
@@ -59,8 +60,7 @@ QString ClipboardOfTheDesktop()
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
-TPaintCount::TPaintCount(QWidget* widget)
-    : QObject(widget), FWidget(widget)
+TPaintCount::TPaintCount(QWidget* widget) : QObject(widget), FWidget(widget)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }

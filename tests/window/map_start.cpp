@@ -5,10 +5,10 @@
 //   all-tiles-ms N    every tile of the view was
 //   tiles N           how many tiles the view has
 // Exit 0 then, 1 when the tiles were not all there within 60 s.
-#include "GoogleMapsUnit.h"
 #include "GsiRedirect.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -20,9 +20,8 @@
 namespace {
 
 // The map's tile images and those of them that Leaflet has seen loaded.
-const QString TileCounts = QStringLiteral(
-    "[document.querySelectorAll('img.leaflet-tile').length,"
-    " document.querySelectorAll('img.leaflet-tile-loaded').length]");
+const QString TileCounts = QStringLiteral("[document.querySelectorAll('img.leaflet-tile').length,"
+                                          " document.querySelectorAll('img.leaflet-tile-loaded').length]");
 
 constexpr int PollMilliseconds = 10;
 constexpr int LongestWaitMilliseconds = 60000;

@@ -1,8 +1,8 @@
-#include "BrowserProxy.h"
 #include "FakeProxy.h"
-#include "GoogleMapsUnit.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "app/BrowserProxy.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -43,7 +43,8 @@ private:
             return start;
         }
         start.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        start.Figures = QString::fromUtf8(process.readAllStandardOutput()).trimmed().replace(u'\n', QStringLiteral(", "));
+        start.Figures =
+            QString::fromUtf8(process.readAllStandardOutput()).trimmed().replace(u'\n', QStringLiteral(", "));
         start.TileRequests = gsi.Events(QStringLiteral("request"), TileHost).mid(before);
         return start;
     }

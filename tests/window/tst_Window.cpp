@@ -1,11 +1,11 @@
-#include "AppState.h"
-#include "Exception.h"
-#include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
 #include "PageScript.h"
 #include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
+#include "core/Exception.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -82,11 +82,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("1") << "SpeedButton1" << "住所取得" << "マーカ位置の住所を取得する";
-        QTest::newRow("4") << "SpeedButton4" << "中央移動" << "地図の中央にマーカを移動する";
-        QTest::newRow("3") << "SpeedButton3" << "地図移動" << "マーカが中央になるように地図を移動する";
-        QTest::newRow("2") << "SpeedButton2" << "情報取得" << "地盤増幅率などの情報を取得する\n出典：防災科研 J-SHIS";
-        QTest::newRow("5") << "SpeedButton5" << "コピー" << "データをクリップボードにコピーする";
+        QTest::newRow("1") << "SpeedButton1"
+                           << "住所取得"
+                           << "マーカ位置の住所を取得する";
+        QTest::newRow("4") << "SpeedButton4"
+                           << "中央移動"
+                           << "地図の中央にマーカを移動する";
+        QTest::newRow("3") << "SpeedButton3"
+                           << "地図移動"
+                           << "マーカが中央になるように地図を移動する";
+        QTest::newRow("2") << "SpeedButton2"
+                           << "情報取得"
+                           << "地盤増幅率などの情報を取得する\n出典：防災科研 J-SHIS";
+        QTest::newRow("5") << "SpeedButton5"
+                           << "コピー"
+                           << "データをクリップボードにコピーする";
     }
     void speedButtonsHaveCaptionsHintsAndIcons()
     {
@@ -150,7 +160,8 @@ private Q_SLOTS:
             QCOMPARE(FForm->Cell(1, row), QString());
         QCOMPARE(browser->url(), MapPageUrl());
         QVERIFY(mapPage.Wait());
-        QCOMPARE(RunInPage(browser->page(), QStringLiteral("typeof getPosAfter")).toString(), QStringLiteral("function"));
+        QCOMPARE(RunInPage(browser->page(), QStringLiteral("typeof getPosAfter")).toString(),
+                 QStringLiteral("function"));
     }
 
     void laterShowingsChangeNothing()

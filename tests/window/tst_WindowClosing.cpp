@@ -41,9 +41,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         // A display of our own: other window tests may be showing windows on the shared one.
-        FXvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+        FXvfb.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(FXvfb.waitForStarted(10000));
         while (!FXvfb.canReadLine())
             QVERIFY(FXvfb.waitForReadyRead(10000));
@@ -106,8 +106,9 @@ private Q_SLOTS:
             program.waitForFinished(5000);
         });
 
-        const QString window =
-            X11Window({QStringLiteral("find"), QString::number(program.processId()), QStringLiteral("30000")}).value_or(QString());
+        const QString window = X11Window({QStringLiteral("find"), QString::number(program.processId()),
+                                          QStringLiteral("30000")})
+                                   .value_or(QString());
         QVERIFY2(!window.isEmpty(), "the program showed no window");
         for (const QString& step : steps) {
             const QStringList words = step.split(u' ');

@@ -1,12 +1,12 @@
-#include "AppState.h"
 #include "CommaLocale.h"
 #include "FakeJshis.h"
-#include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
 #include "PageScript.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
 #include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
 
 #include <QClipboard>
 #include <QJsonArray>
@@ -56,21 +56,25 @@ private Q_SLOTS:
         QTRY_COMPARE(FForm->Cell(1, 0), QStringLiteral("35.6894989013672"));
         QCOMPARE(FForm->Cell(1, 1), QStringLiteral("139.691696166992"));
         // Stop the polling from moving the point back before the lookup reads it.
-        RunInPage(browser->page(), QStringLiteral("window.getPosAfter = function () { return '(35.6894989013672, 139.691696166992)'; }"));
+        RunInPage(
+            browser->page(),
+            QStringLiteral("window.getPosAfter = function () { return '(35.6894989013672, 139.691696166992)'; }"));
 
         QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
         FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("東京都新宿区西新宿二丁目"));
         QVERIFY(ClickButton(FForm.get(), "SpeedButton2"));
         const QJsonArray requests = FJshis.Requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].toObject()[QStringLiteral("target")].toString(),
-                 QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
+        QCOMPARE(
+            requests[0].toObject()[QStringLiteral("target")].toString(),
+            QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
         QCOMPARE(FForm->Cell(1, 6), QStringLiteral("1.29"));
 
         QVERIFY(ClickButton(FForm.get(), "SpeedButton5"));
         const QString line = QGuiApplication::clipboard()->text();
         QVERIFY2(line.startsWith(QStringLiteral("緯度=35.6894989013672,経度=")), qPrintable(line));
-        QVERIFY2(line.endsWith(QStringLiteral(",エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29")),
+        QVERIFY2(line.endsWith(QStringLiteral(
+                     ",エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29")),
                  qPrintable(line));
         QCOMPARE(line.split(u',').size(), 7);
         QCOMPARE(ClipboardOfTheDesktop(), line);

@@ -1,10 +1,10 @@
-#include "AppState.h"
-#include "GoogleMapsUnit.h"
-#include "JavaScriptLiteral.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
 #include "PageScript.h"
 #include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
+#include "core/JavaScriptLiteral.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -37,13 +37,15 @@ private:
 
     TCalls Calls(const QString& name = QString())
     {
-        const QJsonArray calls = QJsonDocument::fromJson(Run(QStringLiteral("JSON.stringify(calls)")).toString().toUtf8()).array();
+        const QJsonArray calls =
+            QJsonDocument::fromJson(Run(QStringLiteral("JSON.stringify(calls)")).toString().toUtf8()).array();
         TCalls result;
         for (const QJsonValue& call : calls) {
             const QString callName = call[QStringLiteral("name")].toString();
             if (!name.isEmpty() && callName != name)
                 continue;
-            const QByteArray args = QJsonDocument(call[QStringLiteral("args")].toArray()).toJson(QJsonDocument::Compact);
+            const QByteArray args =
+                QJsonDocument(call[QStringLiteral("args")].toArray()).toJson(QJsonDocument::Compact);
             result << callName + u'(' + QString::fromUtf8(args.mid(1, args.size() - 2)) + u')';
         }
         return result;
@@ -52,7 +54,9 @@ private:
     void Answer(const QString& queue, const QStringList& answers)
     {
         Run(QStringLiteral("answers.%1 = %2; calls = [];")
-                .arg(queue, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(answers)).toJson(QJsonDocument::Compact))));
+                .arg(queue,
+                     QString::fromUtf8(
+                         QJsonDocument(QJsonArray::fromStringList(answers)).toJson(QJsonDocument::Compact))));
     }
 
     void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
@@ -93,8 +97,8 @@ private Q_SLOTS:
         QTest::newRow("script end tag") << "</script><b>" << TCalls{"codeAddress(\"</script><b>\")"};
         QTest::newRow("line separators") << QString::fromUtf16(u"a\u2028b\u2029c")
                                          << TCalls{QString::fromUtf16(u"codeAddress(\"a\u2028b\u2029c\")")};
-        QTest::newRow("code in the box is not run") << "\"); evil(); (\""
-                                                    << TCalls{"codeAddress(\"\\\"); evil(); (\\\"\")"};
+        QTest::newRow("code in the box is not run")
+            << "\"); evil(); (\"" << TCalls{"codeAddress(\"\\\"); evil(); (\\\"\")"};
     }
     // The search button and Enter in the box search alike.
     void search()
@@ -144,9 +148,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("context");
-        QTest::newRow("map to marker") << "SpeedButton3" << "setMapCenterToMarkerCenter"
+        QTest::newRow("map to marker") << "SpeedButton3"
+                                       << "setMapCenterToMarkerCenter"
                                        << "TGoogleMapsForm.MapCenterToMarkerCenter";
-        QTest::newRow("marker to map") << "SpeedButton4" << "centerMarker" << "TGoogleMapsForm.centerMarker";
+        QTest::newRow("marker to map") << "SpeedButton4"
+                                       << "centerMarker"
+                                       << "TGoogleMapsForm.centerMarker";
     }
     void centringFailureIsLogged()
     {
@@ -155,7 +162,8 @@ private Q_SLOTS:
         QFETCH(QString, context);
         Run(QStringLiteral("window.%1 = undefined;").arg(function));
         Click(qPrintable(button));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}> %1:[^>]*%2").arg(QRegularExpression::escape(context), function))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d{8}-\\d{6}> %1:[^>]*%2").arg(QRegularExpression::escape(context), function))
                      .match(Log())
                      .hasMatch(),
                  qPrintable(Log()));
@@ -166,10 +174,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QString>("box");
         QTest::newRow("no answer keeps the box") << QStringList{""} << "previous";
-        QTest::newRow("prefix, blank and address") << QStringList{"日本 東京都 新宿区 西新宿"} << "東京都 新宿区 西新宿";
+        QTest::newRow("prefix, blank and address")
+            << QStringList{"日本 東京都 新宿区 西新宿"} << "東京都 新宿区 西新宿";
         QTest::newRow("answer without blank empties the box") << QStringList{"東京都新宿区"} << "";
-        QTest::newRow("answers change: the last non-empty stays")
-            << QStringList{"", "日本 A", "", "日本 B", ""} << "B";
+        QTest::newRow("answers change: the last non-empty stays") << QStringList{"", "日本 A", "", "日本 B", ""} << "B";
     }
     void getAddress()
     {
@@ -215,12 +223,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("latitude");
         QTest::addColumn<QString>("longitude");
         QTest::addColumn<QString>("box");
-        QTest::newRow("point, shown in single precision")
-            << "tarvek:SetLatLon(35.68,139.76)" << "35.6800003051758" << "139.759994506836" << "previous";
-        QTest::newRow("whole numbers") << "tarvek:setlatlon( 35 , 139.5 )" << "35" << "139.5" << "previous";
-        QTest::newRow("address, percent-encoded") << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)" << "" << "" << "東京";
-        QTest::newRow("empty address empties the box") << "tarvek:SetAddress(\"\")" << "" << "" << "";
-        QTest::newRow("nothing else of the window is reachable") << "tarvek:close()" << "" << "" << "previous";
+        QTest::newRow("point, shown in single precision") << "tarvek:SetLatLon(35.68,139.76)"
+                                                          << "35.6800003051758"
+                                                          << "139.759994506836"
+                                                          << "previous";
+        QTest::newRow("whole numbers") << "tarvek:setlatlon( 35 , 139.5 )"
+                                       << "35"
+                                       << "139.5"
+                                       << "previous";
+        QTest::newRow("address, percent-encoded") << "tarvek:SetAddress(%E6%9D%B1%E4%BA%AC)"
+                                                  << ""
+                                                  << ""
+                                                  << "東京";
+        QTest::newRow("empty address empties the box") << "tarvek:SetAddress(\"\")"
+                                                       << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("nothing else of the window is reachable") << "tarvek:close()"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "previous";
     }
     void pageCalls()
     {
@@ -245,12 +267,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("latitude");
         QTest::addColumn<QString>("longitude");
-        QTest::newRow("as the page writes it") << "(35.5, 139.25)" << "35.5" << " 139.25";
-        QTest::newRow("without blank") << "(35.5,139.25)" << "35.5" << "139.25";
-        QTest::newRow("empty answer") << "" << "" << "";
-        QTest::newRow("no parenthesis") << "35.5, 139.25" << "" << "";
-        QTest::newRow("no comma") << "(35.5)" << "35.5)" << "";
-        QTest::newRow("texts are not checked") << "x(north, east)y" << "north" << " east";
+        QTest::newRow("as the page writes it") << "(35.5, 139.25)"
+                                               << "35.5"
+                                               << " 139.25";
+        QTest::newRow("without blank") << "(35.5,139.25)"
+                                       << "35.5"
+                                       << "139.25";
+        QTest::newRow("empty answer") << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("no parenthesis") << "35.5, 139.25"
+                                        << ""
+                                        << "";
+        QTest::newRow("no comma") << "(35.5)"
+                                  << "35.5)"
+                                  << "";
+        QTest::newRow("texts are not checked") << "x(north, east)y"
+                                               << "north"
+                                               << " east";
     }
     void polling()
     {

@@ -1,14 +1,14 @@
-#include "AppState.h"
 #include "FakeGsi.h"
-#include "GsiRedirect.h"
 #include "FakeJshis.h"
-#include "GoogleMapsUnit.h"
-#include "MapPageScheme.h"
-#include "NumberText.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
+#include "GsiRedirect.h"
 #include "PageScript.h"
 #include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
+#include "core/NumberText.h"
 
 #include <QClipboard>
 #include <QJsonArray>
@@ -78,13 +78,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("line"); // after the coordinates
         QTest::newRow("a ward of Tokyo")
-            << "東京都新宿区西新宿2-8-1" << "35.689634" << "139.692101" << "東京都新宿区西新宿二丁目"
+            << "東京都新宿区西新宿2-8-1"
+            << "35.689634"
+            << "139.692101"
+            << "東京都新宿区西新宿二丁目"
             << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29";
         QTest::newRow("a town of a district split between areas")
-            << "奥多摩町氷川" << "35.809456" << "139.096792" << "東京都西多摩郡奥多摩町氷川"
+            << "奥多摩町氷川"
+            << "35.809456"
+            << "139.096792"
+            << "東京都西多摩郡奥多摩町氷川"
             << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29";
         QTest::newRow("the island part of Sasebo")
-            << "宇久町平" << "33.26212" << "129.12431" << "長崎県佐世保市宇久町平"
+            << "宇久町平"
+            << "33.26212"
+            << "129.12431"
+            << "長崎県佐世保市宇久町平"
             << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市宇久町,地盤増幅率=1.29";
     }
     void searchLookUpAndCopy()
@@ -127,8 +136,9 @@ private Q_SLOTS:
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 200));
         QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != QStringLiteral("35.681236"), 5000);
         // The grid shows where the marker now stands.
-        QTRY_COMPARE_WITH_TIMEOUT(u'(' + FForm->Cell(1, 0) + u',' + FForm->Cell(1, 1) + u')',
-                                  RunInPage(FBrowser->page(), QStringLiteral("getMarkerPos(); getPosAfter()")).toString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            u'(' + FForm->Cell(1, 0) + u',' + FForm->Cell(1, 1) + u')',
+            RunInPage(FBrowser->page(), QStringLiteral("getMarkerPos(); getPosAfter()")).toString(), 5000);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 0)) < 35.681236f);
         QVERIFY(TextToNumber<float>(FForm->Cell(1, 1)) < 139.767125f);
     }

@@ -1,14 +1,14 @@
-#include "AppState.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
-#include "GoogleMapsUnit.h"
-#include "SondravaApplication.h"
-#include "WindowProcess.h"
 #include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
@@ -81,31 +81,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged"); // a pattern of the whole log; empty: no log
         const QStringList before = {"old area", "old code", "old pref", "old city", "old factor"};
         QTest::newRow("address and point")
-            << "東京都新宿区西新宿二丁目" << "35.6894989013672" << " 139.691696166992" << "arv"
-            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"} << 1 << "";
+            << "東京都新宿区西新宿二丁目"
+            << "35.6894989013672"
+            << " 139.691696166992"
+            << "arv" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"} << 1 << "";
         QTest::newRow("town written without its district")
-            << "東京都日の出町平井" << "35.7421" << "139.2570" << "arv"
-            << QStringList{"東京都多摩西部", "352", "東京都", "西多摩郡日の出町", "1.29"} << 1 << "";
-        QTest::newRow("partial name gives no area")
-            << "東京都あああ" << "35.6894989013672" << " 139.691696166992" << "arv"
-            << QStringList{"", "", "", "", "1.29"} << 1 << "";
-        QTest::newRow("empty address does nothing")
-            << "" << "35" << "135" << "arv" << before << 0 << "";
+            << "東京都日の出町平井"
+            << "35.7421"
+            << "139.2570"
+            << "arv" << QStringList{"東京都多摩西部", "352", "東京都", "西多摩郡日の出町", "1.29"} << 1 << "";
+        QTest::newRow("partial name gives no area") << "東京都あああ"
+                                                    << "35.6894989013672"
+                                                    << " 139.691696166992"
+                                                    << "arv" << QStringList{"", "", "", "", "1.29"} << 1 << "";
+        QTest::newRow("empty address does nothing") << ""
+                                                    << "35"
+                                                    << "135"
+                                                    << "arv" << before << 0 << "";
         QTest::newRow("no latitude yet")
-            << "東京都新宿区" << "" << "139" << "arv"
-            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
+            << "東京都新宿区"
+            << ""
+            << "139"
+            << "arv" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
             << "^\\d{8}-\\d{6}> TGoogleMapsForm\\.SpeedButton2Click:'' は Single 型の値として有効な浮動小数点値ではありません$";
         QTest::newRow("latitude beyond single")
-            << "東京都新宿区" << "1e39" << "139" << "arv"
-            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
+            << "東京都新宿区"
+            << "1e39"
+            << "139"
+            << "arv" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "old factor"} << 0
             << "^\\d{8}-\\d{6}> TGoogleMapsForm\\.SpeedButton2Click:'1e39' は Single 型の値として有効な浮動小数点値ではありません$";
         QTest::newRow("point outside the covered area")
-            << "東京都新宿区" << "19.99" << "139" << "arv"
-            << QStringList{"東京都２３区", "350", "東京都", "新宿区", ""} << 0 << "";
-        QTest::newRow("service fails")
-            << "東京都新宿区" << "35" << "139" << "500"
-            << QStringList{"東京都２３区", "350", "東京都", "新宿区", "error"} << 1
-            << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 500[^>]*$";
+            << "東京都新宿区"
+            << "19.99"
+            << "139"
+            << "arv" << QStringList{"東京都２３区", "350", "東京都", "新宿区", ""} << 0 << "";
+        QTest::newRow("service fails") << "東京都新宿区"
+                                       << "35"
+                                       << "139"
+                                       << "500" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "error"} << 1
+                                       << "^\\d{8}-\\d{6}> GetMeshInfo:HTTP/1\\.[01] 500[^>]*$";
     }
     void informationCommand()
     {
@@ -193,7 +207,7 @@ private Q_SLOTS:
         int paintsBefore = -1;
         QTimer::singleShot(300, FForm.get(), [&] {
             cursorDuringTheWait = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
-                                                                   : Qt::ArrowCursor;
+                                                                    : Qt::ArrowCursor;
             paintsBefore = paints.Count();
             FForm->SetCell(1, 7, QStringLiteral("repainted"));
             QGuiApplication::clipboard()->setText(QStringLiteral("before"));

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QByteArray>
-#include <QString>
-
-// Decodes UTF-8 bytes into text lines and joins them again, every line followed by CR LF.
-// A leading byte order mark is dropped; a line ends at CR LF, LF or CR. Empty bytes give
-// the empty text. Throws TException when the bytes are not valid UTF-8.
-QString DecodeUtf8Lines(const QByteArray& bytes);

@@ -1,0 +1,20 @@
+#include "core/AppState.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+QString AppDirectory;
+bool AppClosing = false;
+
+void WaitWithMessages(quint32 milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(milliseconds)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
+        if (AppClosing)
+            break;
+    }
+}

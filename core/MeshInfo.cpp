@@ -1,0 +1,115 @@
+#include "core/MeshInfo.h"
+
+#include "core/ErrorLog.h"
+#include "core/Exception.h"
+#include "core/HttpsGet.h"
+#include "core/NumberText.h"
+#include "core/Utf8Lines.h"
+
+#include <QStringView>
+
+namespace {
+
+QString Server()
+{
+    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
+}
+
+QString MeshInfoUrl(float latitude, float longitude, int version)
+{
+    return Server() + QStringLiteral("/map/api/sstrct/V") + QString::number(version)
+        + QStringLiteral("/meshinfo.gml?position=") + NumberToText(double(longitude)) + u','
+        + NumberToText(double(latitude)) + QStringLiteral("&epsg=4326");
+}
+
+// The answer is taken as plain text, not parsed as XML: the first opening and the first
+// closing tag decide, wherever they stand.
+QString ArvOf(const QString& text)
+{
+    constexpr QStringView Open = u"<jshis:ARV>";
+    constexpr QStringView Close = u"</jshis:ARV>";
+    const qsizetype open = text.indexOf(Open);
+    const qsizetype close = text.indexOf(Close);
+    if (open < 0 || close < 0)
+        return QStringLiteral("error");
+    const qsizetype start = open + Open.size();
+    return close > start ? text.mid(start, close - start) : QString();
+}
+
+constexpr qsizetype MaxArvLength = 32;
+
+bool IsControl(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control: // C0, DEL, C1: line breaks, escape, NUL
+    case QChar::Other_Format:  // bidirectional overrides, invisible joiners
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value goes into the grid and, unchanged, into the copy line, which a receiver splits
+// at "," and "=": a text that could forge a field or break the line is refused. Gives why,
+// or the empty text for a usable value.
+QString WhyArvIsUnusable(const QString& arv)
+{
+    if (arv.size() > MaxArvLength)
+        return QStringLiteral("the jshis:ARV text is too long (%1 characters)").arg(arv.size());
+    for (const QChar c : arv) {
+        if (IsControl(c))
+            return QStringLiteral("the jshis:ARV text holds the control character U+%1")
+                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        if (c == u',' || c == u'=')
+            return QStringLiteral("the jshis:ARV text holds \"%1\"").arg(c);
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsInMeshInfoRange(float latitude, float longitude, int version)
+{
+    // Written so that NaN fails every test.
+    const double lat = latitude;
+    const double lon = longitude;
+    return lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154 && version >= 1 && version <= 3;
+}
+
+QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
+{
+    const QString arv = ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
+        throw TException(why);
+    return arv;
+}
+
+TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
+{
+    TMeshInfo info;
+    if (!IsInMeshInfoRange(latitude, longitude, version))
+        return info;
+    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    try {
+        info.Result = QStringLiteral("error");
+        info.Result = AskMeshInfo(client, latitude, longitude, version);
+    } catch (const std::exception& failure) {
+        info.Failure = MessageOf(failure);
+    }
+    return info;
+}
+
+void LogMeshInfoFailure(const TMeshInfo& info)
+{
+    if (!info.Failure.isEmpty())
+        WriteErrorLog(QStringLiteral("GetMeshInfo"), info.Failure);
+}
+
+QString GetMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)
+{
+    const TMeshInfo info = FetchMeshInfo(latitude, longitude, version, timeouts);
+    LogMeshInfoFailure(info);
+    return info.Result;
+}

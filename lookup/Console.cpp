@@ -1,0 +1,111 @@
+#include "lookup/Console.h"
+
+#include "lookup/ConsolePlatform.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+constexpr qsizetype BlockSize = 64 * 1024;
+
+QString ErrnoText()
+{
+    return QString::fromStdString(std::generic_category().message(errno));
+}
+
+struct TInput {
+    char Block[BlockSize];
+    qsizetype Position = 0;
+    qsizetype Size = 0;
+    // The last line ended with a CR: an LF right after it belongs to that line end.
+    bool AfterCr = false;
+};
+
+TInput Input;
+QByteArray Output;
+
+// Reads the next block of standard input; false at its end.
+bool ReadBlock()
+{
+    FlushOutput();
+    qsizetype count = 0;
+    do
+        count = ReadStandardInput(Input.Block, BlockSize);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        throw TConsoleError(QStringLiteral("cannot read standard input: ") + ErrnoText());
+    Input.Position = 0;
+    Input.Size = count;
+    return count > 0;
+}
+
+} // namespace
+
+TInputLine ReadInputLine(QString& line)
+{
+    QByteArray bytes;
+    bool started = false; // a byte of this line or its line end has been read
+    bool tooLong = false;
+    for (;;) {
+        if (Input.Position == Input.Size && !ReadBlock()) {
+            if (!started)
+                return TInputLine::End;
+            break; // the last line has no line end
+        }
+        if (Input.AfterCr) {
+            Input.AfterCr = false;
+            if (Input.Block[Input.Position] == '\n') {
+                ++Input.Position;
+                continue;
+            }
+        }
+        started = true;
+        const char* begin = Input.Block + Input.Position;
+        const char* end = Input.Block + Input.Size;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+        // A line over the limit is skipped as it passes, never held whole.
+        if (!tooLong && stop - begin > MaxInputLineSize - bytes.size()) {
+            tooLong = true;
+            bytes = QByteArray();
+        }
+        if (!tooLong)
+            bytes.append(begin, stop - begin);
+        Input.Position = stop - Input.Block;
+        if (stop != end) {
+            Input.AfterCr = *stop == '\r';
+            ++Input.Position;
+            break;
+        }
+    }
+    line = tooLong ? QString() : QString::fromUtf8(bytes);
+    return tooLong ? TInputLine::TooLong : TInputLine::Line;
+}
+
+void WriteOutputLine(const QString& text)
+{
+    Output += text.toUtf8();
+    Output += '\n';
+    if (Output.size() >= BlockSize)
+        FlushOutput();
+}
+
+void FlushOutput()
+{
+    if (Output.isEmpty())
+        return;
+    const bool written = WriteStandardStream(TStandardStream::Output, Output.constData(), Output.size());
+    const QString reason = written ? QString() : ErrnoText();
+    Output.clear();
+    if (!written)
+        throw TConsoleError(QStringLiteral("cannot write standard output: ") + reason);
+}
+
+void WriteErrorText(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    WriteStandardStream(TStandardStream::Error, bytes.constData(), bytes.size());
+}

@@ -1,0 +1,37 @@
+#include "core/Exception.h"
+#include "lookup/Console.h"
+#include "lookup/PointOptions.h"
+#include "lookup/Subcommands.h"
+
+int RunPoint(const QStringList& arguments)
+{
+    const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
+    if (!options || options->Positional.size() != 2)
+        return UsageError();
+    TPointLine point;
+    QString error;
+    if (!ReadCoordinates(options->Positional[0], options->Positional[1], point, error)) {
+        // The command line holds the point: a bad one is a usage error.
+        WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(error));
+        return UsageExitCode;
+    }
+    try {
+        const TMunicipalityAreas municipalities;
+        bool failed = false;
+        LookUpPoints({point}, options->Policy, municipalities, [&](const TPointAnswer& answer) {
+            const QString header = PointHeaderLine(options->Format);
+            if (!header.isEmpty())
+                WriteOutputLine(header);
+            WriteOutputLine(PointAnswerLine(answer, options->Format));
+            for (const QString& error : answer.Errors)
+                WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(error));
+            failed = !answer.Errors.isEmpty();
+        });
+        return failed ? FailureExitCode : SuccessExitCode;
+    } catch (const TConsoleError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(MessageOf(failure)));
+        return FailureExitCode;
+    }
+}

@@ -1,0 +1,109 @@
+#include "lookup/PointOutput.h"
+
+#include "core/JavaScriptLiteral.h"
+#include "core/NumberText.h"
+#include "core/PointGrid.h"
+
+#include <QStringList>
+
+namespace {
+
+// The columns: the label, the window's seven rows, the error.
+QStringList ColumnNames()
+{
+    return QStringList{QStringLiteral("ラベル")} + PointGridKeys() + QStringList{QStringLiteral("エラー")};
+}
+
+QStringList Fields(const TPointAnswer& answer)
+{
+    const bool isPoint = answer.Point.Error.isEmpty();
+    return {answer.Point.Label,
+            isPoint ? NumberToText(answer.Point.Latitude) : QString(),
+            isPoint ? NumberToText(answer.Point.Longitude) : QString(),
+            answer.AreaName,
+            answer.AreaCode,
+            answer.PrefName,
+            answer.CityName,
+            answer.Amplification,
+            answer.Errors.join(QStringLiteral("; "))};
+}
+
+// A line of fields must stay one line: control characters become blanks.
+QString OneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return text;
+}
+
+QString CsvField(const QString& text)
+{
+    const QString field = OneLine(text);
+    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
+        return field;
+    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString Joined(const QStringList& fields, TPointFormat format)
+{
+    QStringList written;
+    for (const QString& field : fields)
+        written << (format == TPointFormat::Csv ? CsvField(field) : OneLine(field));
+    return written.join(format == TPointFormat::Csv ? u',' : u'\t');
+}
+
+QString CopyLineOf(const QStringList& fields)
+{
+    TPointGrid grid;
+    for (int row = PointRow::Latitude; row <= PointRow::Amplification; ++row)
+        grid.SetCell(1, row, OneLine(fields[row + 1]));
+    return CopyLine(grid);
+}
+
+QString JsonObject(const QStringList& fields)
+{
+    const QStringList names = ColumnNames();
+    QStringList members;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        members << JavaScriptStringLiteral(names[i]) + u':' + JavaScriptStringLiteral(fields[i]);
+    return u'{' + members.join(u',') + u'}';
+}
+
+} // namespace
+
+std::optional<TPointFormat> PointFormatNamed(QStringView name)
+{
+    if (name == u"line")
+        return TPointFormat::CopyLine;
+    if (name == u"csv")
+        return TPointFormat::Csv;
+    if (name == u"tsv")
+        return TPointFormat::Tsv;
+    if (name == u"json")
+        return TPointFormat::Json;
+    return std::nullopt;
+}
+
+QString PointHeaderLine(TPointFormat format)
+{
+    if (format == TPointFormat::Csv || format == TPointFormat::Tsv)
+        return Joined(ColumnNames(), format);
+    return QString();
+}
+
+QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format)
+{
+    const QStringList fields = Fields(answer);
+    switch (format) {
+    case TPointFormat::CopyLine:
+        return CopyLineOf(fields);
+    case TPointFormat::Json:
+        return JsonObject(fields);
+    case TPointFormat::Csv:
+    case TPointFormat::Tsv:
+        break;
+    }
+    return Joined(fields, format);
+}

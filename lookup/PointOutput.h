@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lookup/PointLookup.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// How point answers are written: the window's copy line, or the fields one by one as CSV,
+// TSV (both with a header line) or JSON (one object per line).
+enum class TPointFormat { CopyLine, Csv, Tsv, Json };
+
+// The format of that name ("line", "csv", "tsv", "json"), or none.
+std::optional<TPointFormat> PointFormatNamed(QStringView name);
+
+// The line before the first answer; empty when the format has none.
+QString PointHeaderLine(TPointFormat format);
+
+// One answer as one line (no line end). Numbers as the window writes them.
+QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format);

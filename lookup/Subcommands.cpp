@@ -1,0 +1,71 @@
+#include "lookup/Subcommands.h"
+
+#include "lookup/Console.h"
+
+namespace {
+
+constexpr TSubcommand Subcommands[] = {
+    {u"area", u"[ADDRESS...]",
+     u"Prints AreaName<TAB>AreaCode<TAB>PrefName<TAB>CityName for each address; "
+     u"without addresses, for each line of standard input.",
+     RunArea},
+    {u"mesh", u"LAT LON",
+     u"Prints the J-SHIS ground amplification factor of the point: empty outside the covered "
+     u"area, \"error\" when the request failed (exit 1, the reason on standard error).",
+     RunMesh},
+    {u"info", u"--address ADDRESS --lat LAT --lon LON",
+     u"Prints the line the window's copy button would copy after its information button. "
+     u"Exit 1 when the J-SHIS request failed (the factor is then \"error\").",
+     RunInfo},
+    {u"point", u"[--format line|csv|tsv|json] [--timeout SECONDS] [--retries N] LAT LON",
+     u"Prints what the window shows for the point after 住所取得 and 情報取得, asked of GSI's "
+     u"reverse geocoder and J-SHIS: by default its copy line. Exit 1 when a service failed "
+     u"(the reason on standard error).",
+     RunPoint},
+    {u"points", u"[--format csv|tsv|json|line] [--timeout SECONDS] [--retries N] [FILE]",
+     u"The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, "
+     u"one result line each, in order, with the reason of a failure in the last column. At most "
+     u"one request a second to each service; time-outs and 5xx answers are tried again "
+     u"(default 2 retries, 30 s each). Exit 1 when some point failed.",
+     RunPoints},
+};
+
+} // namespace
+
+const TSubcommand* FindSubcommand(QStringView name)
+{
+    for (const TSubcommand& subcommand : Subcommands) {
+        if (subcommand.Name == name)
+            return &subcommand;
+    }
+    return nullptr;
+}
+
+QString HelpText()
+{
+    QString text = QStringLiteral(
+        "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+        "   or: sondrava-lookup --help | --version\n"
+        "Answers what the Sondrava window shows for an address or a point, without a window.\n"
+        "\n"
+        "Subcommands:\n");
+    for (const TSubcommand& subcommand : Subcommands) {
+        text += QStringLiteral("  sondrava-lookup %1 %2\n      %3\n")
+                    .arg(subcommand.Name, subcommand.Arguments, subcommand.Summary);
+    }
+    text += QStringLiteral("\n"
+                           "Exit status:\n"
+                           "  0   every answer was given\n"
+                           "  1   a service request failed (mesh, info, point; points: some point), or standard\n"
+                           "      input or output failed; the reason is on standard error\n"
+                           "  2   the command line was not understood\n"
+                           "\n"
+                           "Failed service requests are also appended to HelperError.log in the current directory.\n");
+    return text;
+}
+
+int UsageError()
+{
+    WriteErrorText(HelpText());
+    return UsageExitCode;
+}

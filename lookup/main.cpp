@@ -1,0 +1,51 @@
+#include "core/AppState.h"
+#include "lookup/Console.h"
+#include "lookup/Subcommands.h"
+
+#include <QDir>
+
+namespace {
+
+// The options that stand for the whole tool rather than a subcommand; the help and the
+// version go to standard output, as their readers expect.
+bool RunToolOption(const QString& option)
+{
+    if (option == u"--help" || option == u"-h") {
+        WriteOutputLine(HelpText().chopped(1));
+        return true;
+    }
+    if (option == u"--version") {
+        WriteOutputLine(QStringLiteral("sondrava-lookup " SONDRAVA_VERSION));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// sondrava-lookup SUBCOMMAND [ARGUMENT...]: the program's lookups without its window.
+int main(int argc, char** argv)
+{
+    PrepareStandardStreams();
+    // Failures are logged to HelperError.log where the tool runs, as the program logs them.
+    AppDirectory = QDir::currentPath();
+    QStringList arguments = CommandLineArguments(argc, argv);
+    if (arguments.isEmpty())
+        return UsageError();
+    // An answer that cannot be written must not pass for one given.
+    try {
+        if (arguments.size() == 1 && RunToolOption(arguments[0])) {
+            FlushOutput();
+            return SuccessExitCode;
+        }
+        const TSubcommand* subcommand = FindSubcommand(arguments.takeFirst());
+        if (!subcommand)
+            return UsageError();
+        const int exitCode = subcommand->Run(arguments);
+        FlushOutput();
+        return exitCode;
+    } catch (const TConsoleError& error) {
+        WriteErrorText(QStringLiteral("sondrava-lookup: ") + error.Message() + u'\n');
+        return FailureExitCode;
+    }
+}
