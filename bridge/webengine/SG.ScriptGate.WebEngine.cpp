@@ -160,6 +160,8 @@ void TScriptGateWebEngine::CallScript(const QString& iScript, const TScriptGateR
     try {
         iResultProc(value->toString());
     } catch (const std::exception&) {
+        // The gate's contract: a result callable that fails is called once more with an
+        // empty text, and its failure goes no further.
         iResultProc(QString());
     }
 }
