@@ -25,6 +25,22 @@ struct TInput {
     bool AfterCr = false;
 };
 
+// Writes all bytes to the stream; false on failure, with errno saying why.
+bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const qsizetype count = WriteSomeToStandardStream(stream, data, size);
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        data += count;
+        size -= count;
+    }
+    return true;
+}
+
 TInput Input;
 QByteArray Output;
 

@@ -10,5 +10,6 @@ qsizetype ReadStandardInput(char* buffer, qsizetype size);
 
 enum class TStandardStream { Output, Error };
 
-// Writes all bytes to the stream; false on failure.
-bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size);
+// Writes some of the bytes to the stream, trying an interrupted write again. Returns the
+// count written (more than 0 unless size is 0), -1 on failure.
+qsizetype WriteSomeToStandardStream(TStandardStream stream, const char* data, qsizetype size);

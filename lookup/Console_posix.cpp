@@ -56,20 +56,12 @@ qsizetype ReadStandardInput(char* buffer, qsizetype size)
     return ::read(STDIN_FILENO, buffer, size_t(size));
 }
 
-bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size)
+qsizetype WriteSomeToStandardStream(TStandardStream stream, const char* data, qsizetype size)
 {
     const int fd = stream == TStandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    while (size > 0) {
-        const ssize_t count = ::write(fd, data, size_t(size));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return false;
-        }
-        data += count;
-        size -= count;
-    }
-    return true;
+    ssize_t count;
+    do
+        count = ::write(fd, data, size_t(size));
+    while (count < 0 && errno == EINTR);
+    return count;
 }

@@ -55,18 +55,7 @@ qsizetype ReadStandardInput(char* buffer, qsizetype size)
     return _read(0, buffer, unsigned(qMin<qsizetype>(size, INT_MAX)));
 }
 
-bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype size)
+qsizetype WriteSomeToStandardStream(TStandardStream stream, const char* data, qsizetype size)
 {
-    const int fd = stream == TStandardStream::Output ? 1 : 2;
-    while (size > 0) {
-        const int count = _write(fd, data, unsigned(qMin<qsizetype>(size, INT_MAX)));
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO;
-            return false;
-        }
-        data += count;
-        size -= count;
-    }
-    return true;
+    return _write(stream == TStandardStream::Output ? 1 : 2, data, unsigned(qMin<qsizetype>(size, INT_MAX)));
 }
