@@ -4,7 +4,8 @@
 #include <QStringView>
 
 // Blanks as the program's tables and the page's calls count them: every character up to
-// U+0020, control characters included (Delphi's Trim). U+3000 and other wide spaces are text.
+// U+0020, control characters included, since a stray control in a table cell or a page call is
+// never meaningful text. U+3000 and other wide spaces are text: addresses may hold them.
 bool IsBlankChar(QChar c);
 
 // The text without blanks at both ends, or at its end only.

@@ -3,8 +3,9 @@
 
 #include <QTest>
 
-// The shared text helpers follow the original program's byte-minded rules, not Unicode's:
-// the cases are the characters where the two part.
+// The shared text helpers follow the project's code-unit rules, not Unicode's categories
+// (blanks are every character up to U+0020; ASCII case only): the cases are the characters
+// where the two part.
 class TestTextRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
