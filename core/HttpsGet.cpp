@@ -101,10 +101,7 @@ QByteArray THttpsGet::Get(const QString& url)
     } catch (const TException& failure) {
         if (proxy.IsDirect())
             throw;
-        // Some of curl's texts quote the proxy address it was given, credentials and all.
-        const QString message =
-            QString(failure.Message()).replace(QString::fromUtf8(proxy.Address.toEncoded()), proxy.Shown());
-        throw TException(QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), message));
+        throw TException(QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), proxy.Hidden(failure.Message())));
     }
 }
 

@@ -12,6 +12,15 @@ struct TProxy {
     bool IsDirect() const { return Address.isEmpty(); }
     // The address without user and password: the only form that may be logged or shown.
     QString Shown() const { return Address.toString(QUrl::RemoveUserInfo); }
+    // A text about a request through this proxy, with every quotation of the address in its
+    // shown form: a few of curl's failure texts quote the address they were given, password
+    // and all ("Unsupported proxy syntax in '…'").
+    QString Hidden(QString text) const
+    {
+        if (IsDirect())
+            return text;
+        return text.replace(QString::fromUtf8(Address.toEncoded()), Shown());
+    }
 };
 
 // The proxy for a request to that URL. On Windows the system's internet settings decide;

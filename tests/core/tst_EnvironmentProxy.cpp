@@ -98,6 +98,38 @@ private Q_SLOTS:
         QCOMPARE(ProxyFromText(text, QStringLiteral("https_proxy")).Shown(), shown);
     }
 
+    // No transport failure seen with the proxies this program accepts makes curl quote the
+    // address (it names only host and port), so the rule is checked on the texts curl writes
+    // for the address it was given.
+    void failureTextWithoutCredentials_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("quoted whole") << "http://someone:s3cret@proxy:3128"
+                                      << "Unsupported proxy syntax in 'http://someone:s3cret@proxy:3128'"
+                                      << "Unsupported proxy syntax in 'http://proxy:3128'";
+        QTest::newRow("quoted twice")
+            << "socks5h://someone:s3cret@127.0.0.1:1080"
+            << "socks5h://someone:s3cret@127.0.0.1:1080 / socks5h://someone:s3cret@127.0.0.1:1080"
+            << "socks5h://127.0.0.1:1080 / socks5h://127.0.0.1:1080";
+        QTest::newRow("encoded password") << "http://someone:p%40ss@proxy:3128"
+                                          << "Unsupported proxy scheme for 'http://someone:p%40ss@proxy:3128'"
+                                          << "Unsupported proxy scheme for 'http://proxy:3128'";
+        QTest::newRow("host and port only") << "http://someone:s3cret@proxy:3128"
+                                            << "Could not resolve proxy: proxy"
+                                            << "Could not resolve proxy: proxy";
+    }
+
+    void failureTextWithoutCredentials()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QString, text);
+        QFETCH(QString, hidden);
+        QCOMPARE(ProxyFromText(proxy, QStringLiteral("https_proxy")).Hidden(text), hidden);
+        QCOMPARE(TProxy().Hidden(text), text);
+    }
+
     void unusableAddressNeverRepeated_data()
     {
         QTest::addColumn<QString>("text");
