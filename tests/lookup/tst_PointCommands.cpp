@@ -349,6 +349,42 @@ private Q_SLOTS:
         QCOMPARE(FJshis.Requests().size(), 0);
     }
 
+    // Lines at the edges of the input rules, and labels that the output must quote or flatten.
+    void pointsEdgeLines_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output"); // after the header line, fields joined by the format's separator
+        QTest::addColumn<int>("exitCode");
+        const QString range = QStringLiteral("line 1: latitude 91 is out of range (-90 to 90)");
+        QTest::newRow("coordinates at their limits") << "csv" << QByteArray("90,180,north east\n-90,-180,south west\n")
+                                                     << "north east,90,180,,,,,,\nsouth west,-90,-180,,,,,,\n"
+                                                     << 0;
+        QTest::newRow("tab-separated line with a comma in the label")
+            << "csv" << QByteArray("35.681236\t139.767125\tHead office, Tokyo\n")
+            << "\"Head office, Tokyo\",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,\n"
+            << 0;
+        QTest::newRow("CSV label with blanks at its ends is quoted")
+            << "csv" << QByteArray("91,0,\" Tokyo \"\n") << "\" Tokyo \",,,,,,,," + range + "\n"
+            << 1;
+        QTest::newRow("TSV label holding a tab keeps its line")
+            << "tsv" << QByteArray("91\t0\ta\tb\n") << "a b\t\t\t\t\t\t\t\t" + range + "\n"
+            << 1;
+    }
+    void pointsEdgeLines()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format}, input);
+        const QString header = QStringList{"ラベル",   "緯度",     "経度",       "エリア名", "エリアコード",
+                                           "都道府県", "市区町村", "地盤増幅率", "エラー"}
+                                   .join(format == u"tsv" ? u'\t' : u',');
+        QCOMPARE(run.Output, header + u'\n' + output);
+        QCOMPARE(run.ExitCode, exitCode);
+    }
+
     void pointsReadsStandardInputWithoutAHeader()
     {
         const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), QStringLiteral("tsv")},

@@ -153,6 +153,7 @@ private Q_SLOTS:
         QTest::newRow("500") << "500" << error << "HTTP/1.1 500 Internal Server Error";
         QTest::newRow("503 without body") << "503" << error << "HTTP/1.1 503 Service Unavailable";
         QTest::newRow("redirect not followed") << "302" << error << "HTTP/1.1 302 Found";
+        QTest::newRow("300 with a body") << "300" << error << "HTTP/1.1 300 Multiple Choices";
     }
 
     void outcome()

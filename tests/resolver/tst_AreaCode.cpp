@@ -248,10 +248,15 @@ private Q_SLOTS:
         QTest::newRow("AreaForm: rows without their other forms")
             << FixtureAreaName << FixtureAreaCode << MissingAreaForm << 7 << 8 << "大阪府おおさか市"
             << QStringList{"", "", "", ""} << u"Resource %1 not found"_s.arg(MissingAreaForm);
+        // Two orphans: one sorts after every row, one just before 京都府京都市, where a search
+        // that checked only its position would attach it to that row.
         QTest::newRow("AreaForm: a form of no row is dropped, the others stay")
             << FixtureAreaName << FixtureAreaCode << OrphanAreaForm << 7 << 8 << "大阪府おおさか市"
             << QStringList{"大阪府の別名", "520", "大阪府", "大阪市"}
-            << u"AreaForm rows stand for no AreaName row: 沖縄県那覇市"_s;
+            << u"AreaForm rows stand for no AreaName row: 沖縄県那覇市 京都府きょうと"_s;
+        QTest::newRow("AreaForm: an orphan that sorts before a row stands for nothing")
+            << FixtureAreaName << FixtureAreaCode << OrphanAreaForm << 7 << 8 << "京都府きょうと"
+            << QStringList{"", "", "", ""} << u"AreaForm rows stand for no AreaName row: 沖縄県那覇市 京都府きょうと"_s;
     }
     void missingTableIsLoggedOnce()
     {
