@@ -96,15 +96,22 @@ THttpsGet::~THttpsGet()
 QByteArray THttpsGet::Get(const QString& url)
 {
     const TProxy proxy = SystemProxyFor(QUrl(url));
-    try {
+    if (proxy.IsDirect())
         return Fetch(url, proxy);
-    } catch (const TException& failure) {
-        if (proxy.IsDirect())
-            throw;
-        // Some of curl's texts quote the proxy address it was given, credentials and all.
+    // Some of curl's texts quote the proxy address it was given, credentials and all.
+    const auto throughProxy = [&proxy](const TException& failure) {
         const QString message =
             QString(failure.Message()).replace(QString::fromUtf8(proxy.Address.toEncoded()), proxy.Shown());
-        throw TException(QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), message));
+        return QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), message);
+    };
+    // Only the message changes: a caller's retries and its reading of a status work the
+    // same behind a proxy as without one.
+    try {
+        return Fetch(url, proxy);
+    } catch (const TFailure& failure) {
+        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut());
+    } catch (const TException& failure) {
+        throw TException(throughProxy(failure));
     }
 }
 
