@@ -1,5 +1,6 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/SondravaApplication.h"
 #include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
@@ -17,7 +18,7 @@ void TGoogleMapsForm::SearchEditButton1Click()
 {
     if (Edit1->text().isEmpty())
         return;
-    SearchAddress(Edit1->text());
+    RunShowingFailure([this] { SearchAddress(Edit1->text()); });
 }
 
 void TGoogleMapsForm::SpeedButton1Click()
@@ -36,7 +37,7 @@ void TGoogleMapsForm::SpeedButton4Click()
     centerMarker();
 }
 
-// Unguarded: a failure goes to the application's default handling. The address travels
+// Unguarded: a failure goes to the caller, which shows it to the user. The address travels
 // as a string literal, so the page receives exactly the box's text and never runs it.
 void TGoogleMapsForm::SearchAddress(const QString& Address)
 {

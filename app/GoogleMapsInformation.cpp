@@ -1,8 +1,12 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/SondravaApplication.h"
+#include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
+#include "core/JavaScriptLiteral.h"
 #include "core/MeshInfoRequest.h"
+#include "core/PointBoundGrid.h"
 #include "core/PointInformation.h"
 
 #include <QClipboard>
@@ -10,7 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
-// The information and copy buttons.
+// The information and copy buttons, and what keeps the information with its point.
 
 namespace {
 
@@ -35,12 +39,23 @@ void TGoogleMapsForm::SpeedButton2Click()
     if (Edit1->text().isEmpty())
         return;
     // While the service answers the window keeps painting and polling but takes no input;
-    // closing it abandons the request and writes nothing.
+    // closing it abandons the request and writes nothing. The polling, the page's calls and
+    // a search that lands late may move the point meanwhile: the answer then belongs to the
+    // point before and nothing is written.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     RunGuarded(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), [&] {
-        FillPointInformation(*FAreaCode, Edit1->text(), *this, [](float latitude, float longitude) {
-            const TUserInputBlock noInput;
-            return TMeshInfoRequest(latitude, longitude, 3).Wait([] { return AppClosing; });
+        FillPointInformation(*FAreaCode, Edit1->text(), *this, [this](float latitude, float longitude) {
+            const quint64 pointAsked = FPointGrid->PointChanges();
+            std::optional<QString> amplification;
+            {
+                const TUserInputBlock noInput;
+                amplification = TMeshInfoRequest(latitude, longitude, 3).Wait([] { return AppClosing; });
+            }
+            if (amplification && FPointGrid->PointChanges() != pointAsked) {
+                ShowPointChangedNotice();
+                return std::optional<QString>();
+            }
+            return amplification;
         });
     });
     QGuiApplication::restoreOverrideCursor();
@@ -48,8 +63,28 @@ void TGoogleMapsForm::SpeedButton2Click()
 
 void TGoogleMapsForm::SpeedButton5Click()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
-    clipboard->setText(CopyLine(*this));
+    RunShowingFailure([this] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        clipboard->setText(CopyLine(*this));
+    });
+}
+
+void TGoogleMapsForm::ShowPointChangedNotice()
+{
+    // Later, from the event loop: the point changes in the middle of a tick or a page call,
+    // and the notice is a script call of its own.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            RunGuarded(QStringLiteral("TGoogleMapsForm.ShowPointChangedNotice"), [this] {
+                FScriptGate->CallScript(
+                    QStringLiteral("showNotice(")
+                        + JavaScriptStringLiteral(QStringLiteral("地点が変わりました。情報取得を押してください"))
+                        + u')',
+                    {});
+            });
+        },
+        Qt::QueuedConnection);
 }

@@ -8,7 +8,7 @@
 #include "bridge/webengine/ScriptGateScheme.h"
 #include "core/AppState.h"
 #include "core/AreaCode.h"
-#include "core/PointGrid.h"
+#include "core/PointBoundGrid.h"
 #include "core/TimerEx.h"
 
 #include <QCloseEvent>
@@ -31,6 +31,17 @@ QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
     panel->setGeometry(geometry);
     return panel;
 }
+
+// The grid's cells as the texts it shows.
+class TStringGridCells : public IPointGrid {
+public:
+    explicit TStringGridCells(QTableWidget& grid) : FGrid(grid) {}
+    QString Cell(int column, int row) const override { return FGrid.item(row, column)->text(); }
+    void SetCell(int column, int row, const QString& text) override { FGrid.item(row, column)->setText(text); }
+
+private:
+    QTableWidget& FGrid;
+};
 
 } // namespace
 
@@ -106,6 +117,10 @@ void TGoogleMapsForm::BuildControls()
             StringGrid1->setItem(row, column, item);
         }
 
+    FGridCells = std::make_unique<TStringGridCells>(*StringGrid1);
+    FPointGrid = std::make_unique<TPointBoundGrid>(*FGridCells);
+    FPointGrid->OnInformationDropped = [this] { ShowPointChangedNotice(); };
+
     ToolBar2 = MakePanel(Layout1, "ToolBar2", QRect(0, 219, 224, 32));
     SpeedButton5 = MakeSpeedButton(ToolBar2, "SpeedButton5", QStringLiteral("コピー"),
                                    QStringLiteral("データをクリップボードにコピーする"),
@@ -144,19 +159,19 @@ QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name,
 
 QString TGoogleMapsForm::Cell(int column, int row) const
 {
-    return StringGrid1->item(row, column)->text();
+    return FPointGrid->Cell(column, row);
 }
 
 void TGoogleMapsForm::SetCell(int column, int row, const QString& text)
 {
-    StringGrid1->item(row, column)->setText(text);
+    FPointGrid->SetCell(column, row, text);
 }
 
 void TGoogleMapsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        RunShowingFailure([this] { FormShow(); });
 }
 
 void TGoogleMapsForm::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 
 class QCloseEvent;
 class TAreaCode;
+class TPointBoundGrid;
 class TScriptGate;
 class TTimerEx;
 class QLineEdit;
@@ -25,7 +26,8 @@ public:
     explicit TGoogleMapsForm(QWidget* parent = nullptr);
     ~TGoogleMapsForm() override;
 
-    // StringGrid1's cells
+    // StringGrid1's cells. Rows 2 to 6 belong to the point of rows 0 and 1: a change of
+    // the point empties them (TPointBoundGrid) and the map says so.
     QString Cell(int column, int row) const override;
     void SetCell(int column, int row, const QString& text) override;
 
@@ -68,6 +70,9 @@ private:
     void TimerExTimer(QObject* Sender);
     void GetMarkerPos();
 
+    // Tells the user on the map that the point's information went with the point.
+    void ShowPointChangedNotice();
+
     QWidget* Layout2 = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
     QWidget* ToolBar1 = nullptr;
@@ -81,6 +86,8 @@ private:
     QTableWidget* StringGrid1 = nullptr;
     QWidget* ToolBar2 = nullptr;
     QToolButton* SpeedButton5 = nullptr;
+    std::unique_ptr<IPointGrid> FGridCells;
+    std::unique_ptr<TPointBoundGrid> FPointGrid;
 
     std::unique_ptr<TScriptGate> FScriptGate;
     bool TheFirstShow = true;

@@ -27,14 +27,20 @@ QWebEngineProfile* TSondravaApplication::MapBrowserProfile()
     return application->FMapBrowserProfile.get();
 }
 
+void TSondravaApplication::ShowFailure(const std::exception& error)
+{
+    const QString message = MessageOf(error);
+    if (auto* application = qobject_cast<TSondravaApplication*>(QCoreApplication::instance()))
+        Q_EMIT application->failureShown(message);
+    QMessageBox::critical(activeWindow(), applicationName(), message);
+}
+
 bool TSondravaApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        const QString message = MessageOf(error);
-        Q_EMIT failureShown(message);
-        QMessageBox::critical(activeWindow(), applicationName(), message);
+        ShowFailure(error);
         return false;
     }
 }

@@ -5,7 +5,6 @@
 
 #include <QScopeGuard>
 
-#include <thread>
 #include <vector>
 
 struct TInboundCalls::THandOver {
@@ -14,29 +13,35 @@ struct TInboundCalls::THandOver {
     bool Done = false;
 };
 
+TInboundCalls::TInboundCalls(IInboundCallHost& iBridge) : FBridge(iBridge), FWorker(&TInboundCalls::Work, this)
+{
+}
+
+TInboundCalls::~TInboundCalls()
+{
+    Close();
+}
+
 void TInboundCalls::Start(const QString& iURL, std::shared_ptr<const TScriptMethodTable> iMethods,
                           const QString& iClassName)
 {
-    {
-        std::lock_guard lock(FLock);
-        ++FWorkers;
-    }
-    try {
-        std::thread(&TInboundCalls::Run, shared_from_this(), iURL, std::move(iMethods), iClassName).detach();
-    } catch (...) {
-        std::lock_guard lock(FLock);
-        --FWorkers;
-        FChanged.notify_all();
-        throw;
-    }
+    std::lock_guard lock(FLock);
+    if (FClosed)
+        return;
+    FQueue.push_back({iURL, std::move(iMethods), iClassName});
+    FChanged.notify_all();
 }
 
 void TInboundCalls::Close()
 {
-    std::unique_lock lock(FLock);
-    FClosed = true;
-    FChanged.notify_all();
-    FChanged.wait(lock, [this] { return FWorkers == 0; });
+    {
+        std::lock_guard lock(FLock);
+        FClosed = true;
+        FQueue.clear();
+        FChanged.notify_all();
+    }
+    if (FWorker.joinable())
+        FWorker.join();
 }
 
 bool TInboundCalls::Closed()
@@ -45,35 +50,42 @@ bool TInboundCalls::Closed()
     return FClosed;
 }
 
-void TInboundCalls::Run(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
-                        const QString& iClassName)
+void TInboundCalls::Work()
 {
-    try {
-        Dispatch(iURL, iMethods, iClassName);
-    } catch (const std::exception&) {
-        // A failure of a check or error handler on a worker has nobody to go to.
+    for (;;) {
+        TCall call;
+        {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return FClosed || !FQueue.empty(); });
+            if (FClosed)
+                return;
+            call = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        try {
+            Dispatch(call);
+        } catch (const std::exception&) {
+            // A failure of a check or error handler on the worker has nobody to go to; the
+            // calls after it still come.
+        }
     }
-    std::lock_guard lock(FLock);
-    --FWorkers;
-    FChanged.notify_all();
 }
 
-void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
-                             const QString& iClassName)
+void TInboundCalls::Dispatch(const TCall& iCall)
 {
-    // The bridge stays alive while a worker runs (closing waits for them), so the
-    // checks of Closed() only keep a closing bridge from starting anything new.
-    const QString url = PercentDecodeUrl(iURL);
+    // The bridge stays alive while the worker runs (closing waits for it), so the checks of
+    // Closed() only keep a closing bridge from starting anything new.
+    const QString url = PercentDecodeUrl(iCall.URL);
     if (Closed() || !FBridge.ClaimsInboundUrl(url))
         return;
     const std::optional<TInboundCallText> call = ParseInboundCall(url, FBridge.InboundSchemeLength());
     if (!call)
         return;
-    if (!iMethods) {
-        Report(TInboundCallFailure::TargetTypeNotFound, iClassName);
+    if (!iCall.Methods) {
+        Report(TInboundCallFailure::TargetTypeNotFound, iCall.ClassName);
         return;
     }
-    const TScriptMethod* method = iMethods->Find(call->Name);
+    const TScriptMethod* method = iCall.Methods->Find(call->Name);
     if (!method) {
         Report(TInboundCallFailure::MethodNotFound, call->Name);
         return;
@@ -95,7 +107,7 @@ void TInboundCalls::Dispatch(const QString& iURL, const std::shared_ptr<const TS
     std::unique_lock lock(FLock);
     if (FClosed)
         return;
-    FPending.push_back(handOver);
+    FPending = handOver;
     FBridge.QueueInboundDelivery();
     FChanged.wait(lock, [&] { return handOver->Done || FClosed; });
 }
@@ -105,12 +117,10 @@ void TInboundCalls::DeliverNext()
     std::shared_ptr<THandOver> call;
     {
         std::lock_guard lock(FLock);
-        if (FPending.empty())
-            return;
-        call = std::move(FPending.front());
-        FPending.pop_front();
+        call = std::move(FPending);
     }
-    CallOnUiThread(*call);
+    if (call)
+        CallOnUiThread(*call);
 }
 
 void TInboundCalls::Report(TInboundCallFailure iFailure, const QString& iDetail)

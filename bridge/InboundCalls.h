@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TScriptMethodTable;
 
@@ -14,7 +15,7 @@ class TScriptMethodTable;
 enum class TInboundCallFailure { TargetTypeNotFound, MethodNotFound, ParameterCountMismatch };
 
 // What the inbound calls need of their bridge. The claim test, the scheme and the reports
-// are used by the workers; the notifications come on the UI thread.
+// are used by the worker; the notifications come on the UI thread.
 class IInboundCallHost {
 public:
     virtual bool ClaimsInboundUrl(const QString& iURL) = 0;
@@ -31,27 +32,39 @@ protected:
     ~IInboundCallHost() = default;
 };
 
-// The inbound calls of one bridge: a worker thread per call, and the hand-over of the
-// method call to the UI thread. Workers share this object with the bridge; once the
-// bridge closes it, no worker touches the bridge again and calls that have not reached
-// the UI thread are dropped. Closing waits for the workers, which by then no longer
-// wait for the UI thread, so it cannot dead-lock with them.
-struct TInboundCalls : std::enable_shared_from_this<TInboundCalls> {
-    explicit TInboundCalls(IInboundCallHost& iBridge) : FBridge(iBridge) {}
+// The inbound calls of one bridge, made in the order in which the page made them: one
+// worker takes the calls from one queue, decodes and parses each, hands its method call to
+// the UI thread and waits until it has run there before it takes the next. A call whose
+// method must wait for the page therefore holds back the calls after it, never overtakes
+// them. The worker shares this object with the bridge; once the bridge closes it, the worker
+// touches the bridge no more and the calls that have not reached the UI thread are dropped.
+// Closing waits for the worker, which by then no longer waits for the UI thread, so it
+// cannot dead-lock with it.
+class TInboundCalls {
+public:
+    // Starts the worker; throws when it cannot be started.
+    explicit TInboundCalls(IInboundCallHost& iBridge);
+    ~TInboundCalls();
+    TInboundCalls(const TInboundCalls&) = delete;
+    TInboundCalls& operator=(const TInboundCalls&) = delete;
 
-    // UI thread. iMethods may be null (the receiver offers none).
+    // UI thread: queues a claimed navigation. iMethods may be null (the receiver offers none).
     void Start(const QString& iURL, std::shared_ptr<const TScriptMethodTable> iMethods, const QString& iClassName);
     // UI thread, when the bridge goes away.
     void Close();
-    // UI thread: makes the oldest call handed over by a worker.
+    // UI thread: makes the call that the worker handed over.
     void DeliverNext();
 
 private:
+    struct TCall {
+        QString URL;
+        std::shared_ptr<const TScriptMethodTable> Methods;
+        QString ClassName;
+    };
     struct THandOver;
 
-    void Run(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods, const QString& iClassName);
-    void Dispatch(const QString& iURL, const std::shared_ptr<const TScriptMethodTable>& iMethods,
-                  const QString& iClassName);
+    void Work();
+    void Dispatch(const TCall& iCall);
     void Report(TInboundCallFailure iFailure, const QString& iDetail);
     void CallOnUiThread(THandOver& ioCall);
     bool Closed();
@@ -60,8 +73,10 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     bool FClosed = false;
-    int FWorkers = 0;
-    // Calls handed to the UI thread and not yet taken. They travel here rather than in
-    // the queued call, so that the hand-over is ordered by FLock alone.
-    std::deque<std::shared_ptr<THandOver>> FPending;
+    // Claimed navigations in the page's order, not yet taken by the worker.
+    std::deque<TCall> FQueue;
+    // The call handed to the UI thread and not yet taken there. It travels here rather than
+    // in the queued delivery, so that the hand-over is ordered by FLock alone.
+    std::shared_ptr<THandOver> FPending;
+    std::thread FWorker; // last: starts once everything above exists
 };

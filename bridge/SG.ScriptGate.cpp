@@ -110,8 +110,15 @@ void TScriptGate::QueueInboundDelivery()
 void TScriptGate::ReportCallError(const std::exception* E)
 {
     GateLog(E ? QStringLiteral("TScriptGate.Error: ") + MessageOf(*E) : QStringLiteral("TScriptGate.Error: nil error"));
-    if (const TCallErrorEvent report = OnCallError())
+    const TCallErrorEvent report = OnCallError();
+    if (!report)
+        return;
+    try {
         report(this, E);
+    } catch (const std::exception&) {
+        // The report is where a page call's failure ends: a handler that fails in turn has
+        // nowhere left to go, and must not unwind into the event loop that delivered the call.
+    }
 }
 
 std::shared_ptr<const TScriptMethodTable> TScriptGate::ReceiverMethods() const

@@ -20,13 +20,15 @@ class TScriptMethodTable;
 // go through the platform gate (registered as IScriptGateFactory in TPlatformServices);
 // without one the bridge still works and claims nothing. Inbound, the gate hands over
 // navigations that the bridge claims; each becomes a call of a method of the receiver
-// (an IScriptGateReceiver) on the UI thread, made by a worker of its own.
+// (an IScriptGateReceiver) on the UI thread. The calls are made in the order in which the
+// page made them, each after the one before has returned: the bridge's one worker decodes
+// and parses them from one queue (TInboundCalls).
 //
 // Create, destroy and run scripts on the UI thread. The claim test and the events are
-// also used by the workers and are locked; OnCheckUrl runs under that lock, so that its
-// calls never overlap. Handlers that run on a worker (OnCheckUrl, OnCallError for lookup
-// errors) must not wait for the UI thread, since destroying the bridge waits for its
-// workers. The receiver must outlive the bridge.
+// also used by the worker and are locked; OnCheckUrl runs under that lock, so that its
+// calls never overlap. Handlers that run on the worker (OnCheckUrl, OnCallError for lookup
+// errors) must not wait for the UI thread, since destroying the bridge waits for the
+// worker. The receiver must outlive the bridge.
 class TScriptGate : public QObject, private IInboundCallHost {
     Q_OBJECT
 public:
@@ -81,6 +83,7 @@ protected:
     bool CheckScheme(const QString& URL);
     // Starts the call that a claimed URL asks for and returns at once.
     void CallEvent(const QString& iURL);
+    // Traces the error and hands it to OnCallError; never throws, not even when the handler does.
     void ReportCallError(const std::exception* E);
 
 private:

@@ -21,6 +21,10 @@ constexpr std::chrono::milliseconds LockRetryPause(1);
 
 void WriteErrorLog(const QString& context, const QString& message)
 {
+    // Before the directory is taken there is no log yet: the entry has no place to go, and
+    // the separator alone would name the filesystem's root.
+    if (AppDirectory.isEmpty())
+        return;
     try {
         const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss> "));
         const QString path = AppDirectory + QDir::separator() + QStringLiteral("HelperError.log");

@@ -96,12 +96,19 @@ THttpsGet::~THttpsGet()
 QByteArray THttpsGet::Get(const QString& url)
 {
     const TProxy proxy = SystemProxyFor(QUrl(url));
+    if (proxy.IsDirect())
+        return Fetch(url, proxy);
+    const auto throughProxy = [&proxy](const TException& failure) {
+        return QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), proxy.Hidden(failure.Message()));
+    };
+    // Only the message changes: a caller's retries and its reading of a status work the
+    // same behind a proxy as without one.
     try {
         return Fetch(url, proxy);
+    } catch (const TFailure& failure) {
+        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut());
     } catch (const TException& failure) {
-        if (proxy.IsDirect())
-            throw;
-        throw TException(QStringLiteral("through proxy %1: %2").arg(proxy.Shown(), proxy.Hidden(failure.Message())));
+        throw TException(throughProxy(failure));
     }
 }
 

@@ -16,7 +16,8 @@ struct TProxy;
 // used, as a tunnel: TLS stays end to end. Failures throw TException carrying the
 // transport's own error text, or the status line of an answer that is not a 2xx or has no
 // body; through a proxy the message names the proxy (never its credentials) and, when it
-// refused the tunnel, its answer. A failed transfer or a non-2xx answer is a TFailure.
+// refused the tunnel, its answer. A failed transfer or a non-2xx answer is a TFailure,
+// through a proxy as well.
 class THttpsGet {
 public:
     class TFailure;
@@ -59,6 +60,7 @@ class THttpsGet::TFailure : public TException {
 public:
     TFailure(QString message, long status, bool timedOut);
     long Status() const { return FStatus; }
+    bool TimedOut() const { return FTimedOut; }
     // Time-outs and the server's own trouble (5xx) may pass; another try later may succeed.
     bool WorthRetrying() const { return FTimedOut || FStatus >= 500; }
 

@@ -91,9 +91,10 @@ TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet:
     TMeshInfo info;
     if (!IsInMeshInfoRange(latitude, longitude, version))
         return info;
-    THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    info.Result = QStringLiteral("error");
     try {
-        info.Result = QStringLiteral("error");
+        // Inside the guard: a client that cannot be made is one more way for a request to fail.
+        THttpsGet client({timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
         info.Result = AskMeshInfo(client, latitude, longitude, version);
     } catch (const std::exception& failure) {
         info.Failure = MessageOf(failure);

@@ -25,7 +25,8 @@ public:
     // logged as GetMeshInfo logs it; gives nothing, and logs nothing, when stopped first.
     std::optional<QString> Wait(const std::function<bool()>& stop);
 
-    // True while the thread of some request still talks to the service.
+    // True until the thread of every request has ended; a thread that cannot start throws
+    // from the constructor and never counts.
     static bool AnyTalking();
 
 private:

@@ -14,8 +14,9 @@
 // amplification of that point into its row. A coordinate cell that is not a number ends
 // the work with TConvertError: the four resolved rows are written by then, the
 // amplification row keeps its text. The amplification comes from meshInfo (latitude,
-// longitude), GetMeshInfo of API version 3 unless given; when that gives nothing (the
-// request was abandoned) the row keeps its text too.
+// longitude), GetMeshInfo of API version 3 unless given; the five rows are written only
+// once it is there, and when it gives nothing (the request was abandoned, or its answer
+// belongs to a point the grid no longer holds) no row is written.
 using TMeshInfoSource = std::function<std::optional<QString>(float latitude, float longitude)>;
 void FillPointInformation(TAreaCode& areaCode, const QString& address, IPointGrid& grid,
                           const TMeshInfoSource& meshInfo = {});

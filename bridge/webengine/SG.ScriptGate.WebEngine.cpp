@@ -111,6 +111,27 @@ TScriptGateWebEngine::~TScriptGateWebEngine()
         FPage->SetBeforeNavigate({});
 }
 
+namespace {
+
+// Runs iStep on the bridge's thread once the engine's notification has returned: scripts
+// cannot run inside it, and a failure must unwind through neither the browser engine nor
+// Qt's event dispatch. A failure of iStep is reported as a failed page call.
+void RunForPageLater(TScriptGate* iBridge, std::function<void()> iStep)
+{
+    QMetaObject::invokeMethod(
+        iBridge,
+        [iBridge, iStep = std::move(iStep)] {
+            try {
+                iStep();
+            } catch (const std::exception& error) {
+                TOpenScriptGate(*iBridge).ReportCallError(&error);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TScriptGateWebEngine::DoBeforeNavigate(const QString& iURL, bool& ioCancel)
 {
     TScriptGate* bridge = &FScriptGate.ScriptGate();
@@ -118,17 +139,14 @@ void TScriptGateWebEngine::DoBeforeNavigate(const QString& iURL, bool& ioCancel)
     try {
         claimed = FScriptGate.CheckScheme(iURL);
     } catch (const std::exception&) {
-        // A failure must not unwind through the browser engine: the event loop gets it.
-        QMetaObject::invokeMethod(
-            bridge, [error = std::current_exception()] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+        // Not claimed; the bridge's error report hears of it.
+        RunForPageLater(bridge, [error = std::current_exception()] { std::rethrow_exception(error); });
         return;
     }
     if (!claimed)
         return;
     ioCancel = true;
-    // Scripts cannot run inside the engine's notification, and the call may run some.
-    QMetaObject::invokeMethod(
-        bridge, [bridge, iURL] { TOpenScriptGate(*bridge).CallEvent(iURL); }, Qt::QueuedConnection);
+    RunForPageLater(bridge, [bridge, iURL] { TOpenScriptGate(*bridge).CallEvent(iURL); });
 }
 
 QWebEnginePage* TScriptGateWebEngine::Page() const

@@ -146,6 +146,57 @@ private Q_SLOTS:
         QCOMPARE(fixture.Receiver.CallsOffOwnThread(), 0);
     }
 
+    // Calls that come close together reach the receiver as the page made them, lookup
+    // failures in their place among them.
+    void callsAreMadeInThePagesOrder()
+    {
+        TBridgeFixture fixture;
+        QStringList expectedCalls;
+        QStringList expectedErrors;
+        for (int i = 0; i < 300; ++i) {
+            switch (i % 4) {
+            case 0:
+                fixture.Call(QStringLiteral("tarvek:SetCount(%1)").arg(i));
+                expectedCalls << QStringLiteral("SetCount(%1)").arg(i);
+                break;
+            case 1:
+                fixture.Call(QStringLiteral("tarvek:SetLatLon(%1,1)").arg(i));
+                expectedCalls << LatLon(float(i), 1);
+                break;
+            case 2:
+                fixture.Call(QStringLiteral("tarvek:SetAddress(%E6%9D%B1") + QString::number(i) + u')');
+                expectedCalls << QStringLiteral("SetAddress(東%1)").arg(i);
+                break;
+            default:
+                fixture.Call(QStringLiteral("tarvek:Nope%1()").arg(i));
+                expectedErrors << QStringLiteral("worker: Method not found: Nope%1").arg(i);
+                break;
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.Receiver.Calls().size(), expectedCalls.size(), 20000);
+        QCOMPARE(fixture.Receiver.Calls(), expectedCalls);
+        QTRY_COMPARE(fixture.Errors(), expectedErrors);
+    }
+
+    // A call runs to its end before the next one starts, even when it waits for events.
+    void nextCallWaitsForTheOneBefore()
+    {
+        TBridgeFixture fixture;
+        QStringList order;
+        fixture.Receiver.OnCall = [&](const QString& iCall) {
+            order << iCall + QStringLiteral(" begins");
+            if (iCall == u"SetCount(1)")
+                QTest::qWait(200); // the calls after it arrive meanwhile
+            order << iCall + QStringLiteral(" ends");
+        };
+        for (int i = 1; i <= 3; ++i)
+            fixture.Call(QStringLiteral("tarvek:SetCount(%1)").arg(i));
+        QTRY_COMPARE(order.size(), 6);
+        QCOMPARE(order,
+                 (QStringList{"SetCount(1) begins", "SetCount(1) ends", "SetCount(2) begins", "SetCount(2) ends",
+                              "SetCount(3) begins", "SetCount(3) ends"}));
+    }
+
     void commaLocaleTakesThePagesPoint()
     {
         QCOMPARE(QString::fromLatin1(std::localeconv()->decimal_point), QStringLiteral(","));

@@ -205,6 +205,21 @@ private Q_SLOTS:
         QCOMPARE(reported, (QStringList{"Method not found: Nope", "<nil>"}));
     }
 
+    // The report is the end of the road: it runs inside the event loop's delivery of a call.
+    void failingErrorHandlerGoesNoFurther()
+    {
+        TScriptGate bridge(nullptr, nullptr, QStringLiteral("tarvek"));
+        int reports = 0;
+        bridge.SetOnCallError([&](TScriptGate*, const std::exception*) {
+            ++reports;
+            throw TException(QStringLiteral("the handler fails too"));
+        });
+        const TScriptGate::TScriptGateMethodNotFound error(QStringLiteral("Method not found: Nope"));
+        TOpenScriptGate(bridge).ReportCallError(&error);
+        TOpenScriptGate(bridge).ReportCallError(&error);
+        QCOMPARE(reports, 2);
+    }
+
     void errorClassesShareOneBase()
     {
         try {

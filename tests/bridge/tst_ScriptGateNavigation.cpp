@@ -211,7 +211,8 @@ private Q_SLOTS:
         QVERIFY(LoadTestPage(FFixture->View));
     }
 
-    void failingCheckEventReachesTheEventLoop()
+    // Reported as a failed page call, at the gate's own boundary: nothing reaches the event loop.
+    void failingCheckEventIsReportedAsACallError()
     {
         auto* application = static_cast<TTestApplication*>(qApp);
         application->Failures.clear();
@@ -220,8 +221,9 @@ private Q_SLOTS:
                 throw TException(QStringLiteral("check failed for ") + iUrl);
         });
         FFixture->Go(QStringLiteral("tarvek:SetAddress(fail)"), QStringLiteral("frame"));
-        QVERIFY(WaitUntil([&] { return !application->Failures.isEmpty(); }));
-        QCOMPARE(application->Failures, QStringList{"check failed for tarvek:SetAddress(fail)"});
+        QVERIFY(WaitUntil([&] { return !FFixture->Errors().isEmpty(); }));
+        QCOMPARE(FFixture->Errors(), QStringList{"check failed for tarvek:SetAddress(fail)"});
+        QCOMPARE(application->Failures, QStringList{});
         // Not claimed: no call, and the page itself stays.
         WaitUntil([] { return false; }, 100);
         QCOMPARE(FFixture->Receiver.Calls(), QStringList{});

@@ -113,6 +113,20 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(LogPath()));
     }
 
+    void noDirectoryYetLosesTheEntryQuietly()
+    {
+        const QString root = QDir::rootPath() + QStringLiteral("HelperError.log");
+        const bool rootHadALog = QFile::exists(root);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(FDir.path()));
+        AppDirectory.clear();
+        WriteErrorLog(QStringLiteral("A"), QStringLiteral("before the window"));
+        QDir::setCurrent(previous);
+        QVERIFY(!QFile::exists(LogPath())); // nor in the current directory
+        QCOMPARE(QFile::exists(root), rootHadALog);
+        QVERIFY(!ReadAll(root).contains("before the window"));
+    }
+
     void outsideTextStaysOneReadableEntry_data()
     {
         QTest::addColumn<QString>("message");

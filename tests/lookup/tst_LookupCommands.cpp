@@ -142,6 +142,42 @@ private Q_SLOTS:
             QStringLiteral("/map/api/sstrct/V3/meshinfo.gml?position=139.691696166992,35.6894989013672&epsg=4326"));
     }
 
+    // A client that cannot be made is a failed request like any other, not the tool's end.
+    void clientThatCannotBeCreated_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("mesh") << QStringList{"mesh", "35", "135"} << "error\n";
+        QTest::newRow("info") << QStringList{"info", "--address", "東京都新宿区", "--lat", "35", "--lon", "135"}
+                              << "緯度=35,経度=135,エリア名=東京都２３区,エリアコード=350,都道府県=東京都,"
+                                 "市区町村=新宿区,地盤増幅率=error\n";
+    }
+    void clientThatCannotBeCreated()
+    {
+#ifndef SONDRAVA_NO_CURL_CLIENT
+        QSKIP("no preloadable libcurl stand-in on this platform");
+#else
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SONDRAVA_NO_CURL_CLIENT));
+        // The stand-in comes before a sanitizer's runtime, which would refuse that order.
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        const TRun run = Lookup(arguments, environment);
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Output, output);
+        QCOMPARE(run.Errors,
+                 QStringLiteral("sondrava-lookup %1: libcurl could not create a client\n").arg(arguments.first()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}> GetMeshInfo:libcurl could not create a client$"))
+                     .match(Log())
+                     .hasMatch(),
+                 qPrintable(Log()));
+        QCOMPARE(FServer.Requests().size(), 0);
+#endif
+    }
+
     void commaLocaleChangesNoNumber_data()
     {
         QTest::addColumn<QStringList>("arguments");

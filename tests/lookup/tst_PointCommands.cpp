@@ -1,9 +1,11 @@
 #include "FakeGsi.h"
 #include "FakeJshis.h"
+#include "FakeProxy.h"
 
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,11 @@ private:
         environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
         environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        if (!FProxyUrl.isEmpty()) {
+            environment.insert(QStringLiteral("https_proxy"), FProxyUrl);
+            environment.remove(QStringLiteral("no_proxy"));
+            environment.remove(QStringLiteral("NO_PROXY"));
+        }
         return environment;
     }
 
@@ -87,6 +94,7 @@ private:
     TFakeJshis FJshis;
     TFakeGsi FGsi;
     QTemporaryDir FWork;
+    QString FProxyUrl; // the tool's https_proxy; none when empty
 
 private Q_SLOTS:
     void initTestCase()
@@ -483,6 +491,58 @@ private Q_SLOTS:
         // The header could not be written: no service is asked about a point whose answer
         // has nowhere to go.
         QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
+    // Behind a proxy the services' failures keep their meaning: a busy J-SHIS is asked again,
+    // its "no data" is no error, a lasting failure names the proxy.
+    void pointsThroughAProxy_data()
+    {
+        QTest::addColumn<QString>("scenario"); // of the J-SHIS stand-in
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output"); // after the header; "PROXY" stands for the proxy's address
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("jshisRequests");
+        QTest::newRow("no data at sea (404)") << "404" << QByteArray("35.5,139.85,sea\n") << "sea,35.5,139.85,,,,,,\n"
+                                              << 0 << 1;
+        QTest::newRow("no data on land (404)") << "404" << QByteArray("35.681236,139.767125,station\n")
+                                               << "station,35.681236,139.767125,東京都２３区,350,東京都,千代田区,,\n"
+                                               << 0 << 1;
+        QTest::newRow("busy once (503), asked again")
+            << "503-once" << QByteArray("35.681236,139.767125,station\n")
+            << "station,35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,\n"
+            << 0 << 2;
+        QTest::newRow("failing on (500), asked as often as allowed")
+            << "500" << QByteArray("35.681236,139.767125,station\n")
+            << "station,35.681236,139.767125,東京都２３区,350,東京都,千代田区,,"
+               "J-SHIS: through proxy PROXY: HTTP/1.1 500 Internal Server Error\n"
+            << 1 << 3;
+    }
+    void pointsThroughAProxy()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QFETCH(int, jshisRequests);
+        TFakeProxy proxy;
+        QVERIFY2(proxy.Start(), qPrintable(proxy.Error()));
+        FProxyUrl = proxy.Url();
+        const auto noProxy = qScopeGuard([this] { FProxyUrl.clear(); });
+        QVERIFY(FJshis.SetScenario(scenario));
+
+        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--retries"), QStringLiteral("2")}, input);
+
+        QCOMPARE(run.Output,
+                 QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
+                     + QString(output).replace(QStringLiteral("PROXY"), proxy.Url()));
+        QCOMPARE(run.ExitCode, exitCode);
+        QCOMPARE(FJshis.Requests().size(), jshisRequests);
+        // The requests to J-SHIS went through the proxy (a tunnel may carry several of them).
+        qsizetype jshisTunnels = 0;
+        for (const QJsonValue tunnel : proxy.Tunnels())
+            if (tunnel[QStringLiteral("target")].toString() == QStringLiteral("127.0.0.1:%1").arg(FJshis.Port()))
+                ++jshisTunnels;
+        QVERIFY2(jshisTunnels >= 1 && jshisTunnels <= jshisRequests, qPrintable(QString::number(jshisTunnels)));
     }
 
     void badCommandLines_data()

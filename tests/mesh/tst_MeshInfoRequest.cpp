@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/MeshInfoRequest.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,16 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The threads of this process, where the system lists them; 0 elsewhere.
+qsizetype ThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
 
 // The request on a thread of its own while the waiting thread goes on handling its events.
 class TestMeshInfoRequest : public QObject {
@@ -112,6 +123,29 @@ private Q_SLOTS:
         for (auto& request : requests)
             QCOMPARE(request->Wait([] { return false; }), std::optional<QString>(QStringLiteral("1.29")));
         QCOMPARE(FServer.Requests().size(), 4);
+    }
+
+    // The program's end asks whether some request's thread may still be inside the TLS
+    // library: the answer is yes until that thread has ended.
+    void talkingUntilTheThreadHasEnded()
+    {
+        QTRY_VERIFY(!TMeshInfoRequest::AnyTalking());
+        const qsizetype threadsBefore = ThreadCount();
+        QVERIFY(FServer.SetScenario(QStringLiteral("held")));
+        std::optional<QString> answer;
+        {
+            TMeshInfoRequest request(35, 135, 3);
+            QTimer::singleShot(0, [&] {
+                QTRY_COMPARE(FServer.Requests().size(), 1);
+                QVERIFY(TMeshInfoRequest::AnyTalking());
+                QVERIFY(FServer.Release());
+            });
+            answer = request.Wait([] { return false; });
+        }
+        QCOMPARE(answer, std::optional<QString>(QStringLiteral("1.29")));
+        QTRY_VERIFY(!TMeshInfoRequest::AnyTalking());
+        if (threadsBefore > 0)
+            QCOMPARE(ThreadCount(), threadsBefore);
     }
 
     void requestAbandonedBeforeAnyWait()

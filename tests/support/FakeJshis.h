@@ -20,6 +20,8 @@ public:
     bool SetScenario(const QString& name);
     // The same, with the real answer whose jshis:ARV element holds this text.
     bool SetArv(const QString& text);
+    // Answers the requests that the scenario "held" keeps waiting, and those to come.
+    bool Release() { return FProcess.Command("release") == "ok"; }
     // The requests since the last scenario: [{"target": path and query, "headers": {...}}].
     QJsonArray Requests();
 

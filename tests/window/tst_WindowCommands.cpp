@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,26 @@
 namespace {
 
 const QUrl TestPageUrl(QStringLiteral("sondrava://app/velmora/test/commands.html"));
+
+// The program's application, watched at its last net: counts the failures that came through
+// Qt's event dispatch instead of being handled where they happened.
+class TWatchedApplication : public TSondravaApplication {
+public:
+    using TSondravaApplication::TSondravaApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            ++Escaped;
+            ShowFailure(error);
+            return false;
+        }
+    }
+
+    int Escaped = 0;
+};
 
 // The page functions' calls as "name(arg,...)" with the arguments as JSON.
 using TCalls = QStringList;
@@ -114,6 +136,43 @@ private Q_SLOTS:
         QCOMPARE(Calls(QStringLiteral("codeAddress")), calls);
         QCOMPARE(Edit()->text(), box);
         QCOMPARE(Run(QStringLiteral("evilRan")).toBool(), false);
+        QCOMPARE(Log(), QString());
+    }
+
+    // The search has no guard: its failure is shown to the user, by the handler itself.
+    void failingSearchIsShownByItsHandler_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("search button") << false;
+        QTest::newRow("Enter in the box") << true;
+    }
+    void failingSearchIsShownByItsHandler()
+    {
+        QFETCH(bool, byEnter);
+        auto* application = static_cast<TWatchedApplication*>(qApp);
+        application->Escaped = 0;
+        Run(QStringLiteral("window.codeAddress = function () { throw new Error('検索できません'); };"));
+        QSignalSpy shown(application, &TSondravaApplication::failureShown);
+        // Close the message box from inside its own loop, once it is up.
+        const QMetaObject::Connection closer = connect(application, &TSondravaApplication::failureShown, this, [] {
+            QTimer::singleShot(0, [] {
+                QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+                QApplication::activeModalWidget()->close();
+            });
+        });
+        Edit()->setText(QStringLiteral("東京都"));
+        if (byEnter) {
+            Edit()->setFocus();
+            QTest::keyClick(Edit(), Qt::Key_Return);
+        } else {
+            Click("SearchEditButton1");
+        }
+        disconnect(closer);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().first().toString().contains(QStringLiteral("検索できません")),
+                 qPrintable(shown.first().first().toString()));
+        QCOMPARE(application->Escaped, 0);
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(Log(), QString());
     }
 
@@ -324,7 +383,7 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     PrepareWindowProcess();
-    TSondravaApplication application(argc, argv);
+    TWatchedApplication application(argc, argv);
     TestWindowCommands test;
     return QTest::qExec(&test, argc, argv);
 }

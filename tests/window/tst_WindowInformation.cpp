@@ -130,12 +130,13 @@ private Q_SLOTS:
         QFETCH(QStringList, values);
         QFETCH(int, requests);
         QFETCH(QString, logged);
+        // The point first: rows written before it would belong to the point before.
+        SetPoint(address, latitude, longitude);
         const QStringList before = {"old area", "old code", "old pref", "old city", "old factor"};
         for (int row = 2; row <= 6; ++row)
             FForm->SetCell(1, row, before[row - 2]);
         FForm->SetCell(1, 7, QStringLiteral("row 7"));
         QVERIFY(FServer.SetScenario(scenario));
-        SetPoint(address, latitude, longitude);
 
         Click("SpeedButton2");
 
@@ -199,9 +200,9 @@ private Q_SLOTS:
     // logs nothing.
     void closeDuringAStalledRequest()
     {
-        FForm->SetCell(1, 6, QStringLiteral("old factor"));
         QVERIFY(FServer.SetScenario(QStringLiteral("silent")));
         SetPoint(QStringLiteral("東京都新宿区"), QStringLiteral("35"), QStringLiteral("139"));
+        FForm->SetCell(1, 6, QStringLiteral("old factor"));
         TPaintCount paints(FForm.get());
         Qt::CursorShape cursorDuringTheWait = Qt::ArrowCursor;
         int paintsBefore = -1;
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QStringLiteral("東京都新宿区"));
-        QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "東京都", "新宿区", "old factor"}));
+        QCOMPARE(Values().mid(2, 5), QStringList({"", "", "", "", "old factor"}));
         QCOMPARE(FServer.Requests().size(), 1);
         QCOMPARE(Log(), QString());
     }

@@ -1,0 +1,239 @@
+#include "FakeGsi.h"
+#include "FakeJshis.h"
+#include "GsiRedirect.h"
+#include "PageScript.h"
+#include "WindowTesting.h"
+#include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
+#include "app/SondravaApplication.h"
+#include "app/WindowProcess.h"
+#include "core/AppState.h"
+#include "core/JavaScriptLiteral.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString StartLatitude = QStringLiteral("35.681236"); // where the map page puts the marker
+const QString Marunouchi = QStringLiteral("東京都千代田区丸の内一丁目");
+const QStringList MarunouchiInformation = {"東京都２３区", "350", "東京都", "千代田区", "1.29"};
+const QStringList NoInformation = {"", "", "", "", ""};
+const QString PointChanged = QStringLiteral("地点が変わりました。情報取得を押してください");
+const QPoint MapCentre(200, 134); // of the map's 400 × 268 view, where the marker starts
+
+} // namespace
+
+// The copy line never pairs one point's coordinates with another point's information: in
+// the real window with the real map page, whichever way the point moves after 情報取得, and
+// while J-SHIS is still answering. GSI and J-SHIS are local stand-ins.
+class TestWindowPointChange : public QObject {
+    Q_OBJECT
+private:
+    void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
+
+    QLineEdit* Edit() const { return FForm->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+
+    QStringList Information() const
+    {
+        QStringList rows;
+        for (int row = 2; row <= 6; ++row)
+            rows << FForm->Cell(1, row);
+        return rows;
+    }
+
+    QStringList Notices()
+    {
+        return RunInPage(FBrowser->page(),
+                         QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#notices .notice'),"
+                                        " function (n) { return n.textContent; }).join('\\n')"))
+            .toString()
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString CopiedLine()
+    {
+        QGuiApplication::clipboard()->clear();
+        if (!ClickButton(FForm.get(), "SpeedButton5"))
+            return QStringLiteral("<no copy button>");
+        return QGuiApplication::clipboard()->text();
+    }
+
+    // Moves the marker the way the user (or the page) does.
+    void Move(const QString& how)
+    {
+        QWidget* surface = FBrowser->focusProxy();
+        QVERIFY(surface);
+        if (how == u"drag") {
+            const QPoint grip = MapCentre - QPoint(0, 20); // on the marker's body, above its tip
+            const QPoint shift(60, 40);
+            QTest::mousePress(surface, Qt::LeftButton, {}, grip);
+            for (int step = 1; step <= 6; ++step) {
+                QTest::mouseMove(surface, grip + shift * step / 6);
+                QTest::qWait(30);
+            }
+            QTest::mouseRelease(surface, Qt::LeftButton, {}, grip + shift);
+        } else if (how == u"map click") {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 200));
+        } else if (how == u"search") {
+            Edit()->setText(QStringLiteral("東京都新宿区西新宿2-8-1"));
+            Click("SearchEditButton1");
+        } else if (how == u"page call") {
+            RunInPage(FBrowser->page(), QStringLiteral("callHost('SetLatLon', [35.7, 139.7])"));
+        } else {
+            QFAIL(qPrintable(how));
+        }
+    }
+
+    // 情報取得 at the marker's first place.
+    void LookUpTheStartPoint()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), StartLatitude, 10000);
+        Edit()->setText(Marunouchi);
+        Click("SpeedButton2");
+        QCOMPARE(Information(), MarunouchiInformation);
+        QCOMPARE(FForm->Cell(1, 0), StartLatitude);
+    }
+
+    TFakeGsi FGsi;
+    TFakeJshis FJshis;
+    QTemporaryDir FWork;
+    std::unique_ptr<TGoogleMapsForm> FForm;
+    QWebEngineView* FBrowser = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FGsi.Start());
+        QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
+        qputenv("SONDRAVA_JSHIS_URL", FJshis.BaseUrl().toUtf8());
+        qputenv("SONDRAVA_CA_FILE", FJshis.CertificateFile().toUtf8());
+        QVERIFY(QDir::setCurrent(FWork.path()));
+        // Before any page exists, as in the end-to-end test.
+        QWebEngineProfile* profile = TSondravaApplication::MapBrowserProfile();
+        auto* redirect = new TGsiRedirect(profile);
+        redirect->SetPort(FGsi.Port());
+        profile->setUrlRequestInterceptor(redirect);
+    }
+
+    void init()
+    {
+        AppClosing = false;
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
+        FForm = std::make_unique<TGoogleMapsForm>();
+        FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+        TPageLoadWatch mapPage(FBrowser, MapPageUrl());
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        QVERIFY(mapPage.Wait());
+    }
+    void cleanup()
+    {
+        FJshis.Release();
+        FForm.reset();
+    }
+
+    void movingThePointTakesItsInformationAway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("drag") << "drag";
+        QTest::newRow("map click") << "map click";
+        QTest::newRow("search") << "search";
+        QTest::newRow("page call") << "page call";
+    }
+    void movingThePointTakesItsInformationAway()
+    {
+        QFETCH(QString, how);
+        LookUpTheStartPoint();
+
+        Move(how);
+
+        QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != StartLatitude, 10000);
+        QCOMPARE(Information(), NoInformation);
+        QTRY_COMPARE(Notices(), QStringList{PointChanged});
+        if (how == u"drag") {
+            QTest::qWait(500); // the browser paints the notice a frame later
+            const QString screenshot = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/window-point-changed.png");
+            QVERIFY(FForm->grab().save(screenshot));
+            qInfo("screenshot: %s", qPrintable(screenshot));
+        }
+        const QString line = CopiedLine();
+        QVERIFY2(line.endsWith(QStringLiteral(",エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=")),
+                 qPrintable(line));
+
+        // The usual way on: 情報取得 at the new point fills the rows again.
+        Edit()->setText(Marunouchi);
+        Click("SpeedButton2");
+        QCOMPARE(Information(), MarunouchiInformation);
+        QCOMPARE(ReadErrorLog(FWork.path()), QString());
+    }
+
+    // The polling rewrites the same point every second: that is no move.
+    void theSamePointKeepsItsInformation()
+    {
+        LookUpTheStartPoint();
+        QTest::qWait(2500); // two polls at least
+        QCOMPARE(FForm->Cell(1, 0), StartLatitude);
+        QCOMPARE(Information(), MarunouchiInformation);
+        QCOMPARE(Notices(), QStringList{});
+    }
+
+    // A search pressed just before 情報取得 lands while J-SHIS is still answering: the answer
+    // belongs to the point before and is not written beside the new one.
+    void answerForThePointBeforeIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("earlierLookUp");
+        QTest::newRow("first look-up") << false;
+        QTest::newRow("after a look-up at another point") << true;
+    }
+    void answerForThePointBeforeIsNotWritten()
+    {
+        QFETCH(bool, earlierLookUp);
+        if (earlierLookUp)
+            LookUpTheStartPoint();
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), StartLatitude, 10000);
+        QVERIFY(FJshis.SetScenario(QStringLiteral("held")));
+        Edit()->setText(Marunouchi);
+        bool moved = false;
+        QTimer::singleShot(0, FForm.get(), [&] {
+            // Inside the wait for J-SHIS, which holds its answer back.
+            QTRY_COMPARE(FJshis.Requests().size(), 1);
+            FBrowser->page()->runJavaScript(
+                QStringLiteral("codeAddress(%1)")
+                    .arg(JavaScriptStringLiteral(QStringLiteral("東京都新宿区西新宿2-8-1"))));
+            QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.689634"), 10000);
+            moved = true;
+            QVERIFY(FJshis.Release());
+        });
+
+        Click("SpeedButton2");
+
+        QVERIFY(moved);
+        QCOMPARE(FJshis.Requests().size(), 1);
+        QCOMPARE(FForm->Cell(1, 0), QStringLiteral("35.689634"));
+        QCOMPARE(Information(), NoInformation);
+        QTRY_COMPARE(Notices(), QStringList{PointChanged});
+        QVERIFY2(!CopiedLine().contains(QStringLiteral("1.29")), qPrintable(QGuiApplication::clipboard()->text()));
+        QCOMPARE(ReadErrorLog(FWork.path()), QString());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PrepareWindowProcess();
+    TSondravaApplication application(argc, argv);
+    TestWindowPointChange test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WindowPointChange.moc"
