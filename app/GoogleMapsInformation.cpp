@@ -44,6 +44,7 @@ void TGoogleMapsForm::SpeedButton2Click()
         });
     });
     QGuiApplication::restoreOverrideCursor();
+    ShowInformationFailures(Edit1->text());
 }
 
 void TGoogleMapsForm::SpeedButton5Click()
@@ -52,4 +53,5 @@ void TGoogleMapsForm::SpeedButton5Click()
     if (!clipboard)
         return;
     clipboard->setText(CopyLine(*this));
+    ShowNotice(QStringLiteral("コピーしました"));
 }

@@ -40,6 +40,8 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Sondrava"));
     setFixedSize(640, 300);
     BuildControls();
+    BuildKeyboard();
+    DescribeControls();
     FScriptMethods.Add(QStringLiteral("SetLatLon"), this, &TGoogleMapsForm::SetLatLon);
     FScriptMethods.Add(QStringLiteral("SetAddress"), this, &TGoogleMapsForm::SetAddress);
     FormCreate();
@@ -125,6 +127,8 @@ void TGoogleMapsForm::BuildControls()
     // The bridge sees the page's navigations through this page class.
     WebBrowser1->setPage(new TScriptGatePage(TSondravaApplication::MapBrowserProfile(), WebBrowser1));
     WebBrowser1->setGeometry(0, 32, 400, 268);
+    // The browser's menu (back, reload, save page, page source…) has no place on a map.
+    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
@@ -147,9 +151,12 @@ QString TGoogleMapsForm::Cell(int column, int row) const
     return StringGrid1->item(row, column)->text();
 }
 
+// A new text makes the tooltip of an earlier failure stale.
 void TGoogleMapsForm::SetCell(int column, int row, const QString& text)
 {
-    StringGrid1->item(row, column)->setText(text);
+    QTableWidgetItem* item = StringGrid1->item(row, column);
+    item->setText(text);
+    item->setToolTip(QString());
 }
 
 void TGoogleMapsForm::showEvent(QShowEvent* event)

@@ -64,6 +64,13 @@ QString HelpText()
     return text;
 }
 
+QString SubcommandHelpText(const TSubcommand& subcommand)
+{
+    return QStringLiteral("Usage: sondrava-lookup %1 %2\n%3\n\n"
+                          "Exit status and the error log: sondrava-lookup --help\n")
+        .arg(subcommand.Name, subcommand.Arguments, subcommand.Summary);
+}
+
 int UsageError()
 {
     WriteErrorText(HelpText());
