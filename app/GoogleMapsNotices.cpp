@@ -32,10 +32,10 @@ QString ErrorLogPath()
 void TGoogleMapsForm::ShowInformationFailures(const QString& address)
 {
     if (Cell(1, PointRow::CityName).isEmpty()) {
-        const QString why =
-            QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
-                           "都道府県名から始まる住所を入れるか、住所取得でマーカ位置の住所を取得してください。")
-                .arg(QuotedAddress(address));
+        const QString why = QStringLiteral(
+                                "住所「%1」から市区町村を特定できませんでした。\n"
+                                "都道府県名から始まる住所を入れるか、住所取得でマーカ位置の住所を取得してください。")
+                                .arg(QuotedAddress(address));
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             StringGrid1->item(row, 1)->setToolTip(why);
         ShowNotice(QStringLiteral("住所から市区町村を特定できません"));
@@ -50,13 +50,14 @@ void TGoogleMapsForm::ShowInformationFailures(const QString& address)
     }
 }
 
-// The page's notice fades by itself. A page that cannot show it (still loading) costs the
-// user only the notice; the log keeps why.
+// The page's notice fades by itself. A page that is not there yet (still loading) misses
+// the notice and nothing else: the tooltips and the log stay.
 void TGoogleMapsForm::ShowNotice(const QString& text)
 {
     if (AppClosing)
         return;
     RunGuarded(QStringLiteral("TGoogleMapsForm.ShowNotice"), [&] {
-        FScriptGate->CallScript(QStringLiteral("showNotice(") + JavaScriptStringLiteral(text) + u')', {});
+        FScriptGate->CallScript(
+            QStringLiteral("window.showNotice && showNotice(") + JavaScriptStringLiteral(text) + u')', {});
     });
 }

@@ -12,9 +12,8 @@ void InstallQtTranslations(QCoreApplication& application)
     // Qt's source texts are English, so English has no catalogue of its own.
     const QLocale user;
     const bool loaded = translator->load(user, QStringLiteral("qtbase"), QStringLiteral("_"), folder)
-                        || (user.language() != QLocale::English
-                            && translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
-                                                QStringLiteral("_"), folder));
+        || (user.language() != QLocale::English
+            && translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"), folder));
     if (loaded)
         QCoreApplication::installTranslator(translator);
     else

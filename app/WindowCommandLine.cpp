@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+
 void AnswerInformationOptions(int argc, char** argv)
 {
     QStringList arguments;
@@ -25,8 +28,12 @@ void AnswerInformationOptions(int argc, char** argv)
     const QCommandLineOption version = parser.addVersionOption();
     // The options of Qt and of the browser engine are unknown here and left to them.
     parser.parse(arguments);
-    if (parser.isSet(help))
-        parser.showHelp();
+    if (parser.isSet(help)) {
+        // Qt names the executable in the usage line only once an application object exists.
+        const QString text = QStringLiteral("Usage: sondrava [options]\n") + parser.helpText().section(u'\n', 1);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::exit(EXIT_SUCCESS);
+    }
     if (parser.isSet(version))
         parser.showVersion();
 }

@@ -232,11 +232,11 @@ private Q_SLOTS:
             << "arv" << QStringList{"mesh", "--version"} << "^$" << usage << 2 << false;
         // A subcommand's --help, wherever among its arguments, answers for that subcommand
         // alone and asks no service.
-        for (const QStringList& arguments : {QStringList{"area", "--help"}, QStringList{"mesh", "--help"},
-                                             QStringList{"info", "--help"}, QStringList{"point", "--help"},
-                                             QStringList{"points", "--help"},
-                                             QStringList{"area", "東京都新宿区", "--help"},
-                                             QStringList{"point", "--format", "csv", "--help", "35", "135"}})
+        for (const QStringList& arguments :
+             {QStringList{"area", "--help"}, QStringList{"mesh", "--help"}, QStringList{"info", "--help"},
+              QStringList{"point", "--help"}, QStringList{"points", "--help"},
+              QStringList{"area", "東京都新宿区", "--help"},
+              QStringList{"point", "--format", "csv", "--help", "35", "135"}})
             QTest::newRow(qPrintable(arguments.join(u' ')))
                 << "500" << arguments
                 << QStringLiteral("^Usage: sondrava-lookup %1 [^\n]+\n[^\n]+\n\nExit status and the error log: "

@@ -61,8 +61,8 @@ private Q_SLOTS:
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(FForm->winId()),
-                                              QStringLiteral("WM_CLASS")});
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(FForm->winId()), QStringLiteral("WM_CLASS")});
         QVERIFY(xprop.waitForFinished(10000));
         const QString answer = QString::fromUtf8(xprop.readAllStandardOutput());
         const QRegularExpressionMatch windowClass =

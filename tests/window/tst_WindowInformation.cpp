@@ -65,8 +65,9 @@ private:
     }
     QStringList Notices() const
     {
-        return RunInPage(MapPage(), QStringLiteral("Array.from(document.querySelectorAll('#notices .notice'),"
-                                                   " function (e) { return e.textContent; })"))
+        return RunInPage(MapPage(),
+                         QStringLiteral("Array.from(document.querySelectorAll('#notices .notice'),"
+                                        " function (e) { return e.textContent; })"))
             .toStringList();
     }
 
@@ -218,11 +219,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("noMunicipality");
         QTest::addColumn<bool>("noAmplification");
         QTest::addColumn<bool>("logged"); // a failed request, whose reason the log has
-        QTest::newRow("J-SHIS down") << "東京都新宿区" << "500" << false << true << true;
-        QTest::newRow("answer without the value") << "東京都新宿区" << "no-element" << false << true << false;
-        QTest::newRow("unknown address") << "東京都あああ" << "arv" << true << false << false;
-        QTest::newRow("both") << "東京都あああ" << "503" << true << true << true;
-        QTest::newRow("success") << "東京都新宿区" << "arv" << false << false << false;
+        QTest::newRow("J-SHIS down") << "東京都新宿区"
+                                     << "500" << false << true << true;
+        QTest::newRow("answer without the value") << "東京都新宿区"
+                                                  << "no-element" << false << true << false;
+        QTest::newRow("unknown address") << "東京都あああ"
+                                         << "arv" << true << false << false;
+        QTest::newRow("both") << "東京都あああ"
+                              << "503" << true << true << true;
+        QTest::newRow("success") << "東京都新宿区"
+                                 << "arv" << false << false << false;
     }
     void failuresAreShown()
     {
@@ -240,9 +246,10 @@ private Q_SLOTS:
         Click("SpeedButton2");
 
         QCOMPARE(Values()[PointRow::Amplification], noAmplification ? QStringLiteral("error") : QStringLiteral("1.29"));
-        const QString areaWhy = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
-                                               "都道府県名から始まる住所を入れるか、住所取得でマーカ位置の住所を取得してください。")
-                                    .arg(address);
+        const QString areaWhy =
+            QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
+                           "都道府県名から始まる住所を入れるか、住所取得でマーカ位置の住所を取得してください。")
+                .arg(address);
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             QCOMPARE(ValueItem(row)->toolTip(), noMunicipality ? areaWhy : QString());
         const QString logPath = QDir::toNativeSeparators(FWork.filePath(QStringLiteral("HelperError.log")));
@@ -256,7 +263,8 @@ private Q_SLOTS:
 
         const QStringList notices = Notices();
         QCOMPARE(notices.contains(QStringLiteral("住所から市区町村を特定できません")), noMunicipality);
-        QCOMPARE(notices.contains(QStringLiteral("地盤増幅率を取得できません（詳細は HelperError.log）")), noAmplification);
+        QCOMPARE(notices.contains(QStringLiteral("地盤増幅率を取得できません（詳細は HelperError.log）")),
+                 noAmplification);
     }
 
     void copyIsConfirmedOnTheMap()

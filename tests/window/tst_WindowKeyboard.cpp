@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -43,25 +44,30 @@ private:
         if (focus != Map() && !Map()->isAncestorOf(focus))
             return focus->objectName();
         return QStringLiteral("map:")
-               + RunInPage(Map()->page(), QStringLiteral(R"((function () {
+            + RunInPage(Map()->page(), QStringLiteral(R"((function () {
                      const e = document.activeElement;
                      if (!e || e === document.body) return "";
                      return e.getAttribute("aria-label") || e.title || e.alt || e.getAttribute("href") || e.id;
                  })())"))
-                     .toString();
+                  .toString();
     }
 
-    // Presses the key until the focus is back in the address box, and gives every place it
-    // stopped at, the box first and last.
-    QStringList WalkFocus(Qt::KeyboardModifiers modifiers)
+    // Presses Tab until the focus is back in the address box, and gives every place it
+    // stopped at, the box first and last; a stop the focus does not leave ends the walk.
+    QStringList WalkFocus(Qt::KeyboardModifiers modifiers) const
     {
         QStringList chain{Focused()};
         for (int step = 0; step < 40 && (chain.size() == 1 || chain.last() != u"Edit1"); ++step) {
             const QString before = chain.last();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
-            // The page moves its focus in its own process: wait until it has.
-            QString now;
-            QTRY_VERIFY_WITH_TIMEOUT((now = Focused()) != before, 5000);
+            // The page moves its focus in its own process: wait until it has. Between its last
+            // element and the next control the page's body holds the focus for a moment.
+            QString now = Focused();
+            for (QDeadlineTimer deadline(5000); (now == before || now == u"map:") && !deadline.hasExpired();
+                 now = Focused())
+                QTest::qWait(20);
+            if (now == before)
+                break;
             chain << now;
         }
         return chain;
@@ -117,10 +123,10 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QStringList, controls);
         const QStringList chain = WalkFocus(Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(Controls(chain), controls);
+        QVERIFY2(Controls(chain) == controls, qPrintable(chain.join(u" → ")));
         // Inside the map the keyboard reaches the map itself, the marker and the zoom buttons.
         for (const char* stop : {"map:地図", "map:マーカ", "map:拡大", "map:縮小"})
-            QVERIFY2(chain.contains(QLatin1String(stop)), qPrintable(chain.join(u" → ")));
+            QVERIFY2(chain.contains(QString::fromUtf8(stop)), qPrintable(chain.join(u" → ")));
     }
 
     // The grid's arrows still move between its cells while Tab leaves it.
@@ -164,9 +170,10 @@ private Q_SLOTS:
 
         QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
 
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 line ? QStringLiteral("緯度=35.5,経度=,エリア名=東京都２３区,エリアコード=,都道府県=,市区町村=,地盤増幅率=")
-                      : QStringLiteral("新宿区"));
+        QCOMPARE(
+            QGuiApplication::clipboard()->text(),
+            line ? QStringLiteral("緯度=35.5,経度=,エリア名=東京都２３区,エリアコード=,都道府県=,市区町村=,地盤増幅率=")
+                 : QStringLiteral("新宿区"));
     }
 
     void ctrlWAndCtrlQClose_data()
@@ -197,12 +204,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        QTest::newRow("search button") << "SearchEditButton1" << "住所を検索";
-        QTest::newRow("address box") << "Edit1" << "住所";
-        QTest::newRow("grid") << "StringGrid1" << "地点の情報";
-        QTest::newRow("map") << "WebBrowser1" << "地図";
-        QTest::newRow("get address") << "SpeedButton1" << "住所取得";
-        QTest::newRow("copy") << "SpeedButton5" << "コピー";
+        QTest::newRow("search button") << "SearchEditButton1"
+                                       << "住所を検索";
+        QTest::newRow("address box") << "Edit1"
+                                     << "住所";
+        QTest::newRow("grid") << "StringGrid1"
+                              << "地点の情報";
+        QTest::newRow("map") << "WebBrowser1"
+                             << "地図";
+        QTest::newRow("get address") << "SpeedButton1"
+                                     << "住所取得";
+        QTest::newRow("copy") << "SpeedButton5"
+                              << "コピー";
     }
     void controlsHaveAccessibleNames()
     {
@@ -226,7 +239,7 @@ private Q_SLOTS:
             if (!action->isSeparator())
                 texts << action->text().section(u'\t', 0, 0);
         QCOMPARE(texts.size(), 7);
-        for (const QString& english : {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"})
+        for (const char* english : {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"})
             QVERIFY2(!texts.contains(QLatin1String(english)), qPrintable(texts.join(u", ")));
         QVERIFY2(texts.join(QString()).contains(QStringLiteral("元に戻す")), qPrintable(texts.join(u", ")));
         QCOMPARE(PageText(QStringLiteral("document.querySelector('.leaflet-control-zoom-in').title")),
