@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(Values()[PointRow::Amplification], noAmplification ? QStringLiteral("error") : QStringLiteral("1.29"));
         const QString areaWhy =
             QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
-                           "都道府県名から始まる住所を入れるか、住所取得でマーカ位置の住所を取得してください。")
+                           "都道府県名から始まる住所にするか、住所取得を使ってください。")
                 .arg(address);
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             QCOMPARE(ValueItem(row)->toolTip(), noMunicipality ? areaWhy : QString());
