@@ -20,6 +20,7 @@ EXPECTED = sorted([
     f"share/applications/{APP_ID}.desktop",
     f"share/metainfo/{APP_ID}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+    "share/lintian/overrides/sondrava",
     "share/man/man1/sondrava.1.gz",
     "share/man/man1/sondrava-lookup.1.gz",
     "share/doc/sondrava/ATTRIBUTION",
