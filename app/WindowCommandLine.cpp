@@ -28,7 +28,8 @@ void AnswerInformationOptions(int argc, char** argv)
     const QCommandLineOption version = parser.addVersionOption();
     // The options of Qt and of the browser engine are unknown here and left to them.
     parser.parse(arguments);
-    if (parser.isSet(help)) {
+    // --help-all would add Qt's own options, which only an application object can list.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         // Qt names the executable in the usage line only once an application object exists.
         const QString text = QStringLiteral("Usage: sondrava [options]\n") + parser.helpText().section(u'\n', 1);
         std::fputs(text.toLocal8Bit().constData(), stdout);

@@ -102,6 +102,7 @@ class InstalledFiles(unittest.TestCase):
         cases = [  # (option, the beginning of standard output)
             ("--help", "Usage: "),
             ("-h", "Usage: "),
+            ("--help-all", "Usage: "),
             ("--version", "sondrava 0.1.0\n"),
         ]
         for option, beginning in cases:
