@@ -45,6 +45,7 @@ QString HelpText()
 {
     QString text = QStringLiteral(
         "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+        "   or: sondrava-lookup SUBCOMMAND --help\n"
         "   or: sondrava-lookup --help | --version\n"
         "Answers what the Sondrava window shows for an address or a point, without a window.\n"
         "\n"
