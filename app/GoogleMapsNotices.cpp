@@ -32,9 +32,8 @@ QString ErrorLogPath()
 void TGoogleMapsForm::ShowInformationFailures(const QString& address)
 {
     if (Cell(1, PointRow::CityName).isEmpty()) {
-        const QString why = QStringLiteral(
-                                "住所「%1」から市区町村を特定できませんでした。\n"
-                                "都道府県名から始まる住所にするか、住所取得を使ってください。")
+        const QString why = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
+                                           "都道府県名から始まる住所にするか、住所取得を使ってください。")
                                 .arg(QuotedAddress(address));
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             StringGrid1->item(row, 1)->setToolTip(why);

@@ -246,10 +246,9 @@ private Q_SLOTS:
         Click("SpeedButton2");
 
         QCOMPARE(Values()[PointRow::Amplification], noAmplification ? QStringLiteral("error") : QStringLiteral("1.29"));
-        const QString areaWhy =
-            QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
-                           "都道府県名から始まる住所にするか、住所取得を使ってください。")
-                .arg(address);
+        const QString areaWhy = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
+                                               "都道府県名から始まる住所にするか、住所取得を使ってください。")
+                                    .arg(address);
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             QCOMPARE(ValueItem(row)->toolTip(), noMunicipality ? areaWhy : QString());
         const QString logPath = QDir::toNativeSeparators(FWork.filePath(QStringLiteral("HelperError.log")));
