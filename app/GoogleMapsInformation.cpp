@@ -43,8 +43,9 @@ void TGoogleMapsForm::SpeedButton2Click()
     // a search that lands late may move the point meanwhile: the answer then belongs to the
     // point before and nothing is written.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool pointMoved = false;
     RunGuarded(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), [&] {
-        FillPointInformation(*FAreaCode, Edit1->text(), *this, [this](float latitude, float longitude) {
+        FillPointInformation(*FAreaCode, Edit1->text(), *this, [this, &pointMoved](float latitude, float longitude) {
             const quint64 pointAsked = FPointGrid->PointChanges();
             std::optional<QString> amplification;
             {
@@ -52,6 +53,7 @@ void TGoogleMapsForm::SpeedButton2Click()
                 amplification = TMeshInfoRequest(latitude, longitude, 3).Wait([] { return AppClosing; });
             }
             if (amplification && FPointGrid->PointChanges() != pointAsked) {
+                pointMoved = true;
                 ShowPointChangedNotice();
                 return std::optional<QString>();
             }
@@ -59,6 +61,9 @@ void TGoogleMapsForm::SpeedButton2Click()
         });
     });
     QGuiApplication::restoreOverrideCursor();
+    // Rows emptied by a move are no failure of this request: the move's notice says enough.
+    if (!pointMoved)
+        ShowInformationFailures(Edit1->text());
 }
 
 void TGoogleMapsForm::SpeedButton5Click()
@@ -68,6 +73,7 @@ void TGoogleMapsForm::SpeedButton5Click()
         if (!clipboard)
             return;
         clipboard->setText(CopyLine(*this));
+        ShowNotice(QStringLiteral("コピーしました"));
     });
 }
 
@@ -76,15 +82,6 @@ void TGoogleMapsForm::ShowPointChangedNotice()
     // Later, from the event loop: the point changes in the middle of a tick or a page call,
     // and the notice is a script call of its own.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            RunGuarded(QStringLiteral("TGoogleMapsForm.ShowPointChangedNotice"), [this] {
-                FScriptGate->CallScript(
-                    QStringLiteral("showNotice(")
-                        + JavaScriptStringLiteral(QStringLiteral("地点が変わりました。情報取得を押してください"))
-                        + u')',
-                    {});
-            });
-        },
+        this, [this] { ShowNotice(QStringLiteral("地点が変わりました。情報取得を押してください")); },
         Qt::QueuedConnection);
 }

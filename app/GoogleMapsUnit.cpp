@@ -37,7 +37,13 @@ class TStringGridCells : public IPointGrid {
 public:
     explicit TStringGridCells(QTableWidget& grid) : FGrid(grid) {}
     QString Cell(int column, int row) const override { return FGrid.item(row, column)->text(); }
-    void SetCell(int column, int row, const QString& text) override { FGrid.item(row, column)->setText(text); }
+    // A new text makes the tooltip of an earlier failure stale.
+    void SetCell(int column, int row, const QString& text) override
+    {
+        QTableWidgetItem* item = FGrid.item(row, column);
+        item->setText(text);
+        item->setToolTip(QString());
+    }
 
 private:
     QTableWidget& FGrid;
@@ -51,6 +57,8 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Sondrava"));
     setFixedSize(640, 300);
     BuildControls();
+    BuildKeyboard();
+    DescribeControls();
     FScriptMethods.Add(QStringLiteral("SetLatLon"), this, &TGoogleMapsForm::SetLatLon);
     FScriptMethods.Add(QStringLiteral("SetAddress"), this, &TGoogleMapsForm::SetAddress);
     FormCreate();
@@ -140,6 +148,8 @@ void TGoogleMapsForm::BuildControls()
     // The bridge sees the page's navigations through this page class.
     WebBrowser1->setPage(new TScriptGatePage(TSondravaApplication::MapBrowserProfile(), WebBrowser1));
     WebBrowser1->setGeometry(0, 32, 400, 268);
+    // The browser's menu (back, reload, save page, page source…) has no place on a map.
+    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,

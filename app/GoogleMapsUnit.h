@@ -47,6 +47,8 @@ protected:
 
 private:
     void BuildControls();
+    void BuildKeyboard();
+    void DescribeControls();
     QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                                  const QString& icon, const QRect& geometry);
 
@@ -66,6 +68,9 @@ private:
     void MapCenterToMarkerCenter();
     void centerMarker();
     void GetAddressFromPos();
+
+    void ShowInformationFailures(const QString& address);
+    void ShowNotice(const QString& text);
 
     void TimerExTimer(QObject* Sender);
     void GetMarkerPos();

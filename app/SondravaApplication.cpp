@@ -1,6 +1,7 @@
 #include "app/SondravaApplication.h"
 
 #include "app/MapBrowserProfile.h"
+#include "app/QtTranslations.h"
 #include "core/Exception.h"
 
 #include <QIcon>
@@ -14,6 +15,7 @@ TSondravaApplication::TSondravaApplication(int& argc, char** argv) : QApplicatio
     // The desktop entry's name, by which a desktop finds the entry and its icon for the window.
     setDesktopFileName(QStringLiteral("org.sondrava.Sondrava"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.sondrava.Sondrava.svg")));
+    InstallQtTranslations(*this);
 }
 
 TSondravaApplication::~TSondravaApplication() = default;

@@ -1,5 +1,6 @@
 #include "app/GoogleMapsUnit.h"
 #include "app/SondravaApplication.h"
+#include "app/WindowCommandLine.h"
 #include "app/WindowProcess.h"
 #include "core/MeshInfoRequest.h"
 
@@ -30,6 +31,7 @@ int RunWindow(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    AnswerInformationOptions(argc, argv);
     const int result = RunWindow(argc, argv);
     // A J-SHIS request abandoned by the close may still be inside the TLS library, whose
     // clean-up at exit would pull its state away under it: such a process ends without the

@@ -45,6 +45,7 @@ QString HelpText()
 {
     QString text = QStringLiteral(
         "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+        "   or: sondrava-lookup SUBCOMMAND --help\n"
         "   or: sondrava-lookup --help | --version\n"
         "Answers what the Sondrava window shows for an address or a point, without a window.\n"
         "\n"
@@ -62,6 +63,13 @@ QString HelpText()
                            "\n"
                            "Failed service requests are also appended to HelperError.log in the current directory.\n");
     return text;
+}
+
+QString SubcommandHelpText(const TSubcommand& subcommand)
+{
+    return QStringLiteral("Usage: sondrava-lookup %1 %2\n%3\n\n"
+                          "Exit status and the error log: sondrava-lookup --help\n")
+        .arg(subcommand.Name, subcommand.Arguments, subcommand.Summary);
 }
 
 int UsageError()

@@ -20,6 +20,9 @@ const TSubcommand* FindSubcommand(QStringView name);
 // The text of --help: the usage of every subcommand, the exit codes, the log.
 QString HelpText();
 
+// The text of SUBCOMMAND --help: that subcommand's usage and what it does.
+QString SubcommandHelpText(const TSubcommand& subcommand);
+
 // Writes the help text to standard error; returns UsageExitCode.
 int UsageError();
 

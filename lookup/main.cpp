@@ -41,6 +41,13 @@ int main(int argc, char** argv)
         const TSubcommand* subcommand = FindSubcommand(arguments.takeFirst());
         if (!subcommand)
             return UsageError();
+        // Asked anywhere among a subcommand's arguments, --help answers instead of the
+        // subcommand: no address or file is ever called that.
+        if (arguments.contains(QStringLiteral("--help"))) {
+            WriteOutputLine(SubcommandHelpText(*subcommand).chopped(1));
+            FlushOutput();
+            return SuccessExitCode;
+        }
         const int exitCode = subcommand->Run(arguments);
         FlushOutput();
         return exitCode;

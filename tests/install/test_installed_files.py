@@ -20,10 +20,14 @@ EXPECTED = sorted([
     f"share/applications/{APP_ID}.desktop",
     f"share/metainfo/{APP_ID}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+    "share/lintian/overrides/sondrava",
+    "share/man/man1/sondrava.1.gz",
     "share/man/man1/sondrava-lookup.1.gz",
     "share/doc/sondrava/ATTRIBUTION",
     "share/doc/sondrava/DATA-SOURCES.md",
+    "share/doc/sondrava/README.ja.md",
     "share/doc/sondrava/README.md",
+    "share/doc/sondrava/changelog.Debian.gz",
     "share/doc/sondrava/copyright",
     "share/doc/sondrava/licenses/leaflet.LICENSE",
     "share/doc/sondrava/licenses/material-design-icons.LICENSE",
@@ -91,6 +95,32 @@ class InstalledFiles(unittest.TestCase):
         self.assertIn(".TH SONDRAVA-LOOKUP", page.upper())
         self.assertIn(".SS \"Exit status:\"", page)
         self.assertIn("the command line was not understood", page)
+
+    def test_window_answers_help_and_version_without_a_display(self):
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        cases = [  # (option, the beginning of standard output)
+            ("--help", "Usage: "),
+            ("-h", "Usage: "),
+            ("--help-all", "Usage: "),
+            ("--version", "sondrava 0.1.0\n"),
+        ]
+        for option, beginning in cases:
+            with self.subTest(option=option):
+                run = subprocess.run([str(self.prefix / "bin/sondrava"), option], env=environment,
+                                     capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertTrue(run.stdout.startswith(beginning), run.stdout)
+                self.assertEqual(run.stderr, "")
+
+    def test_manual_page_of_the_window(self):
+        page = gzip.decompress((self.prefix / "share/man/man1/sondrava.1.gz").read_bytes()).decode()
+        self.assertIn(".TH SONDRAVA ", page.upper())
+        self.assertIn("HelperError.log", page)
+
+    def test_changelog_names_this_version(self):
+        changelog = gzip.decompress((self.prefix / "share/doc/sondrava/changelog.Debian.gz").read_bytes()).decode()
+        self.assertTrue(changelog.startswith("sondrava (0.1.0-1) "), changelog)
 
     def test_installed_lookup_tool_answers(self):
         with tempfile.TemporaryDirectory() as work:

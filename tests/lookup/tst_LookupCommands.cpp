@@ -266,6 +266,19 @@ private Q_SLOTS:
         QTest::newRow("--help with more") << "arv" << QStringList{"--help", "area"} << "^$" << usage << 2 << false;
         QTest::newRow("--version after a subcommand")
             << "arv" << QStringList{"mesh", "--version"} << "^$" << usage << 2 << false;
+        // A subcommand's --help, wherever among its arguments, answers for that subcommand
+        // alone and asks no service.
+        for (const QStringList& arguments :
+             {QStringList{"area", "--help"}, QStringList{"mesh", "--help"}, QStringList{"info", "--help"},
+              QStringList{"point", "--help"}, QStringList{"points", "--help"},
+              QStringList{"area", "東京都新宿区", "--help"},
+              QStringList{"point", "--format", "csv", "--help", "35", "135"}})
+            QTest::newRow(qPrintable(arguments.join(u' ')))
+                << "500" << arguments
+                << QStringLiteral("^Usage: sondrava-lookup %1 [^\n]+\n[^\n]+\n\nExit status and the error log: "
+                                  "sondrava-lookup --help\n$")
+                       .arg(arguments[0])
+                << "^$" << 0 << false;
         QTest::newRow("mesh answered") << "arv" << QStringList{"mesh", "35", "135"} << "^1\\.29\n$"
                                        << "^$" << 0 << false;
         QTest::newRow("mesh refused by the service")

@@ -7,9 +7,13 @@
 #include "core/AppState.h"
 #include "core/Exception.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -48,6 +52,26 @@ private Q_SLOTS:
         QCOMPARE(FForm->minimumSize(), QSize(640, 300));
         QCOMPARE(FForm->maximumSize(), QSize(640, 300));
         QCOMPARE(FForm->windowTitle(), QStringLiteral("Sondrava"));
+    }
+
+    // A desktop ties the window to its menu entry by the class the window gives X (WM_CLASS)
+    // or by the entry's name the application announces: the entry agrees with both.
+    void desktopEntryMatchesTheWindow()
+    {
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(FForm->winId()), QStringLiteral("WM_CLASS")});
+        QVERIFY(xprop.waitForFinished(10000));
+        const QString answer = QString::fromUtf8(xprop.readAllStandardOutput());
+        const QRegularExpressionMatch windowClass =
+            QRegularExpression(QStringLiteral("^WM_CLASS\\(STRING\\) = \"[^\"]*\", \"([^\"]*)\"\n$")).match(answer);
+        QVERIFY2(windowClass.hasMatch(), qPrintable(answer));
+        const QSettings entry(QStringLiteral(SONDRAVA_DESKTOP_ENTRY), QSettings::IniFormat);
+        QCOMPARE(entry.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString(), windowClass.captured(1));
+        QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
+                 QFileInfo(QStringLiteral(SONDRAVA_DESKTOP_ENTRY)).fileName());
     }
 
     void controlsStandWhereTheyBelong_data()

@@ -1,7 +1,9 @@
 #include "FakeJshis.h"
 #include "FakeProxy.h"
+#include "PageScript.h"
 #include "WindowTesting.h"
 #include "app/GoogleMapsUnit.h"
+#include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
 #include "core/AppState.h"
@@ -13,9 +15,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -41,6 +45,31 @@ private:
     }
 
     QString Log() const { return ReadErrorLog(FWork.path()); }
+
+    QTableWidgetItem* ValueItem(int row) const
+    {
+        return FForm->findChild<QTableWidget*>(QStringLiteral("StringGrid1"))->item(row, 1);
+    }
+
+    // The map page once it can show notices, and the texts of the notices on show.
+    QWebEnginePage* MapPage() const { return FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"))->page(); }
+    bool WaitForMapPage() const
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            if (RunInPage(MapPage(), QStringLiteral("typeof showNotice === 'function'")).toBool())
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    QStringList Notices() const
+    {
+        return RunInPage(MapPage(),
+                         QStringLiteral("Array.from(document.querySelectorAll('#notices .notice'),"
+                                        " function (e) { return e.textContent; })"))
+            .toStringList();
+    }
 
     TFakeJshis FServer;
     QTemporaryDir FWork;
@@ -179,6 +208,71 @@ private Q_SLOTS:
         SetPoint(QStringLiteral("   "), QStringLiteral("35"), QStringLiteral("139"));
         Click("SpeedButton2");
         QCOMPARE(Values().mid(2, 5), QStringList({"東京都２３区", "350", "", "", "1.29"}));
+    }
+
+    // A failed lookup leaves the grid's texts as they are and says why: a tooltip on each row
+    // that failed, naming the log and its folder where the log has more, and a notice on the
+    // map. A success clears what an earlier failure said.
+    void failuresAreShown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("noMunicipality");
+        QTest::addColumn<bool>("noAmplification");
+        QTest::addColumn<bool>("logged"); // a failed request, whose reason the log has
+        QTest::newRow("J-SHIS down") << "東京都新宿区"
+                                     << "500" << false << true << true;
+        QTest::newRow("answer without the value") << "東京都新宿区"
+                                                  << "no-element" << false << true << false;
+        QTest::newRow("unknown address") << "東京都あああ"
+                                         << "arv" << true << false << false;
+        QTest::newRow("both") << "東京都あああ"
+                              << "503" << true << true << true;
+        QTest::newRow("success") << "東京都新宿区"
+                                 << "arv" << false << false << false;
+    }
+    void failuresAreShown()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, scenario);
+        QFETCH(bool, noMunicipality);
+        QFETCH(bool, noAmplification);
+        QFETCH(bool, logged);
+        QVERIFY(WaitForMapPage());
+        for (int row = PointRow::AreaName; row <= PointRow::Amplification; ++row)
+            ValueItem(row)->setToolTip(QStringLiteral("from an earlier lookup"));
+        QVERIFY(FServer.SetScenario(scenario));
+        SetPoint(address, QStringLiteral("35"), QStringLiteral("139"));
+
+        Click("SpeedButton2");
+
+        QCOMPARE(Values()[PointRow::Amplification], noAmplification ? QStringLiteral("error") : QStringLiteral("1.29"));
+        const QString areaWhy = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
+                                               "都道府県名から始まる住所にするか、住所取得を使ってください。")
+                                    .arg(address);
+        for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
+            QCOMPARE(ValueItem(row)->toolTip(), noMunicipality ? areaWhy : QString());
+        const QString logPath = QDir::toNativeSeparators(FWork.filePath(QStringLiteral("HelperError.log")));
+        QCOMPARE(ValueItem(PointRow::Amplification)->toolTip(),
+                 noAmplification ? QStringLiteral("J-SHIS から地盤増幅率を取得できませんでした。\n"
+                                                  "要求が失敗した理由は %1 に記録されます。")
+                                       .arg(logPath)
+                                 : QString());
+        // The log the tooltip names holds the reason of a failed request.
+        QCOMPARE(Log().contains(QStringLiteral("> GetMeshInfo:")), logged);
+
+        const QStringList notices = Notices();
+        QCOMPARE(notices.contains(QStringLiteral("住所から市区町村を特定できません")), noMunicipality);
+        QCOMPARE(notices.contains(QStringLiteral("地盤増幅率を取得できません（詳細は HelperError.log）")),
+                 noAmplification);
+    }
+
+    void copyIsConfirmedOnTheMap()
+    {
+        QVERIFY(WaitForMapPage());
+        QVERIFY(!Notices().contains(QStringLiteral("コピーしました")));
+        Click("SpeedButton5");
+        QVERIFY(Notices().contains(QStringLiteral("コピーしました")));
     }
 
     void copyPutsTheGridOnTheDesktopClipboard()
