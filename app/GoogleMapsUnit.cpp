@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 TGoogleMapsForm* GoogleMapsForm = nullptr;
 
@@ -55,7 +56,7 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("GoogleMapsForm"));
     setWindowTitle(QStringLiteral("Sondrava"));
-    setFixedSize(640, 300);
+    setFixedSize(WindowSize);
     BuildControls();
     BuildKeyboard();
     DescribeControls();
@@ -180,8 +181,27 @@ void TGoogleMapsForm::SetCell(int column, int row, const QString& text)
 void TGoogleMapsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        FollowScreens();
         RunShowingFailure([this] { FormShow(); });
+    }
+}
+
+// The native window takes a fixed size, and the window manager's size hints, in the pixels of
+// the screen it was set on: moved to a screen of another scale factor, the window would keep
+// its physical size and cut off most of its contents, and being fixed, the user could not
+// repair it. Set anew on each screen, the size is the same in device-independent pixels.
+void TGoogleMapsForm::FollowScreens()
+{
+    if (FScreenFollowing)
+        return;
+    FScreenFollowing = connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+        setMinimumSize(0, 0);
+        setFixedSize(WindowSize);
+        // The widget's size has not changed in device-independent pixels, so only the native
+        // window is told: it still has the physical size of the screen before.
+        windowHandle()->resize(WindowSize);
+    });
 }
 
 void TGoogleMapsForm::closeEvent(QCloseEvent* event)

@@ -23,6 +23,9 @@ class QWebEngineView;
 class TGoogleMapsForm : public QWidget, public IPointGrid, public IScriptGateReceiver {
     Q_OBJECT
 public:
+    // The window's size in device-independent pixels, on every screen.
+    static constexpr QSize WindowSize{640, 300};
+
     explicit TGoogleMapsForm(QWidget* parent = nullptr);
     ~TGoogleMapsForm() override;
 
@@ -52,6 +55,7 @@ private:
     QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                                  const QString& icon, const QRect& geometry);
 
+    void FollowScreens();
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool& CanClose);
@@ -96,6 +100,7 @@ private:
 
     std::unique_ptr<TScriptGate> FScriptGate;
     bool TheFirstShow = true;
+    QMetaObject::Connection FScreenFollowing;
     std::unique_ptr<TTimerEx> FTimer;
     std::unique_ptr<TAreaCode> FAreaCode;
     TScriptMethodTable FScriptMethods;
