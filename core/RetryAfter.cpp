@@ -1,5 +1,7 @@
 #include "core/RetryAfter.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace {
@@ -25,8 +27,12 @@ std::optional<std::chrono::seconds> RetryAfterDelay(const QString& value, const 
         }
         return std::chrono::seconds(seconds);
     }
-    const QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+    // The one form of date HTTP senders must write (IMF-fixdate), always in GMT.
+    QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     if (!date.isValid())
         return std::nullopt;
-    return std::chrono::seconds(std::clamp<qint64>(now.secsTo(date), 0, LongestDelaySeconds));
+    date.setTimeSpec(Qt::UTC);
+    // Rounded up: a date is asked for to the second, and waiting a moment less is too little.
+    const qint64 milliseconds = now.msecsTo(date);
+    return std::chrono::seconds(std::clamp<qint64>((milliseconds + 999) / 1000, 0, LongestDelaySeconds));
 }

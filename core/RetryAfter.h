@@ -7,7 +7,7 @@
 #include <optional>
 
 // How long a Retry-After header asks a client to wait: a number of seconds ("120") or an
-// HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT", measured from now; a date that has passed
-// asks for no wait). Nothing for a value that is neither. A number too large for the
+// HTTP date in the form senders must write ("Wed, 21 Oct 2026 07:28:00 GMT"), measured from
+// now and rounded up to whole seconds; a date that has passed asks for no wait. Nothing for a value that is neither. A number too large for the
 // clock's range is read as the longest wait that range holds.
 std::optional<std::chrono::seconds> RetryAfterDelay(const QString& value, const QDateTime& now);
