@@ -220,7 +220,7 @@ QStringList TPointAnswer::Errors() const
 }
 
 void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer)
+                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting)
 {
     const auto board = std::make_shared<TBoard>(next);
     TServiceClient reverse(policy, {QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder")});
@@ -255,10 +255,16 @@ void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const T
             TPointAnswer answer;
             {
                 std::unique_lock lock(board->Lock);
-                board->Changed.wait(lock, [&] {
+                const auto ready = [&] {
                     return (!board->Entries.empty() && board->Entries.front().ServicesToGo == 0)
                         || (board->InputEnded && board->Entries.empty());
-                });
+                };
+                if (!ready() && beforeWaiting) {
+                    lock.unlock();
+                    beforeWaiting();
+                    lock.lock();
+                }
+                board->Changed.wait(lock, ready);
                 if (board->Entries.empty())
                     break;
                 answer = std::move(board->Entries.front().Answer);

@@ -45,6 +45,9 @@ using TPointSource = std::function<std::optional<TPointLine>()>;
 // J-SHIS's covered range is not asked about there; J-SHIS having no data for a point (404,
 // e.g. at sea) leaves its factor empty, no error. Every failed request (not every try) is
 // logged: J-SHIS's under "GetMeshInfo", the reverse geocoder's under "ReverseGeocoder".
-// A failure of next or of onAnswer ends the work and is thrown again here.
+// Before it waits for the next answer, it calls beforeWaiting (when given): answers handed
+// out so far can go out then, in one piece. A failure of next, onAnswer or beforeWaiting
+// ends the work and is thrown again here.
 void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer);
+                  const std::function<void(const TPointAnswer&)>& onAnswer,
+                  const std::function<void()>& beforeWaiting = {});

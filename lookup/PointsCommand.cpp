@@ -60,17 +60,19 @@ public:
                         .arg(left % 60, 2, 10, QLatin1Char('0'));
         }
         WriteErrorText(text + QStringLiteral("\x1b[K"));
+        FShowing = true;
     }
 
     // Takes the progress line away before an answer goes to the same terminal.
     void Clear()
     {
-        if (FShown)
+        if (std::exchange(FShowing, false))
             WriteErrorText(QStringLiteral("\r\x1b[K"));
     }
 
 private:
     bool FShown;
+    bool FShowing = false; // a progress line stands on the terminal
     std::optional<qint64> FInputSize;
     std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
 };
@@ -97,16 +99,23 @@ int RunPoints(const QStringList& arguments)
         FlushOutput();
         TProgress progress;
         qint64 done = 0;
+        qint64 lastInputEnd = 0;
         bool failed = false;
-        LookUpPoints(InputPoints(), options->Policy, municipalities, [&](const TPointAnswer& answer) {
+        const auto writeAnswer = [&](const TPointAnswer& answer) {
             progress.Clear();
             WriteOutputLine(PointAnswerLine(answer, options->Format));
-            // Every finished line is out before the next one is waited for: an
-            // interrupted run keeps them.
-            FlushOutput();
             failed = failed || !answer.Errors().isEmpty();
-            progress.Done(++done, answer.Point.InputEnd);
-        });
+            ++done;
+            lastInputEnd = answer.Point.InputEnd;
+        };
+        // Every finished line is out before the next one is waited for: an interrupted run
+        // keeps them. Lines finished together go out together.
+        const auto showProgress = [&] {
+            FlushOutput();
+            progress.Done(done, lastInputEnd);
+        };
+        LookUpPoints(InputPoints(), options->Policy, municipalities, writeAnswer, showProgress);
+        showProgress();
         progress.Clear();
         return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {

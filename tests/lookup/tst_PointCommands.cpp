@@ -609,6 +609,27 @@ private Q_SLOTS:
         QVERIFY2(list.Output.endsWith(QStringLiteral(",%1; %2\n").arg(reverse, jshis)), qPrintable(list.Output));
     }
 
+    void unusableCertificateFileIsLoggedForEachService()
+    {
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        QProcess process;
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.path()); // a directory
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                      {QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString reason = QStringLiteral("cannot read %1: not a regular file").arg(FWork.path());
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("sondrava-lookup point: reverse geocoder: %1\nsondrava-lookup point: J-SHIS: %1\n")
+                     .arg(reason));
+        QStringList entries = ErrorLogEntries(FWork.path());
+        entries.sort(); // the two services write side by side
+        QCOMPARE(entries, QStringList({"GetMeshInfo:" + reason, "ReverseGeocoder:" + reason}));
+    }
+
     void answersWhileTheInputIsStillOpen()
     {
         QProcess process;
