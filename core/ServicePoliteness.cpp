@@ -39,7 +39,7 @@ bool TServicePoliteness::TryAgainAfter(const THttpsGet::TFailure& failure, int a
         wait = std::max<std::chrono::milliseconds>(wait,
                                                    std::min<std::chrono::milliseconds>(*asked, FRules.LongestWait));
     FNextStart = FClock.Now() + wait;
-    FBackOff = std::min(FBackOff * 2, FRules.LongestWait);
+    FBackOff = std::min(FBackOff * 2, FRules.LongestBackOff);
     if (attempt < FRules.Retries)
         return true;
     CountFailure();

@@ -14,11 +14,11 @@
 // thread, so they share one budget. The rules:
 // - one request at a time, and the next starts Interval after the previous one ended;
 // - a time-out, a 5xx or a 429 answer is tried again, up to Retries times for one question;
-//   the wait before the next request then grows (Interval, twice that, four times…) and
-//   carries over to the next question, until an answer resets it to Interval;
+//   the wait before the next request then grows (Interval, twice that, four times…, at most
+//   LongestBackOff) and carries over to the next question, until an answer resets it to
+//   Interval;
 // - a 429 or 503 with Retry-After (seconds or an HTTP date) makes the next request wait at
-//   least that long;
-// - every wait is capped at LongestWait;
+//   least that long, but at most LongestWait;
 // - a 403 (the service refuses, e.g. over its limits) closes the service for the rest of
 //   the run, and so do GiveUpAfter questions in a row that failed (0: never): later
 //   questions are not asked and say why.
@@ -28,6 +28,7 @@ public:
         std::chrono::milliseconds Interval = std::chrono::seconds(1);
         int Retries = 2;
         int GiveUpAfter = 5;
+        std::chrono::milliseconds LongestBackOff = std::chrono::minutes(1);
         std::chrono::milliseconds LongestWait = std::chrono::minutes(10);
     };
 

@@ -89,7 +89,8 @@ struct TService {
 struct TServiceClient {
     TServiceClient(const TLookupPolicy& policy, TService service)
         : Service(std::move(service))
-        , Politeness({std::chrono::seconds(1), policy.Retries, policy.GiveUpAfter, std::chrono::minutes(10)},
+        , Politeness({std::chrono::seconds(1), policy.Retries, policy.GiveUpAfter, std::chrono::minutes(1),
+                      std::chrono::minutes(10)},
                      SteadyWaitClock())
     {
         try {

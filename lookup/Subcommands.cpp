@@ -27,8 +27,8 @@ constexpr TSubcommand Subcommands[] = {
      u"one result line each, in order, written as soon as its point is done (also while the input "
      u"is still open), with the reason of a failure in the last column. Each service is asked at "
      u"most once a second. A time-out, a 5xx or a 429 answer is tried again (default 2 retries, "
-     u"30 s each) after 1 s, 2 s, 4 s...; that growing wait carries over to the next point until "
-     u"the service answers again. A 429 or 503 with Retry-After makes the next request to that "
+     u"30 s each) after 1 s, 2 s, 4 s... (at most a minute); that growing wait carries over to the "
+     u"next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that "
      u"service wait at least as long as asked (at most 10 minutes). After a 403, or after N points "
      u"in a row that a service failed (--give-up-after, default 5; 0: never), that service is not "
      u"asked again in the run, and the later points name the reason. Exit 1 when some point failed.",

@@ -101,10 +101,9 @@ private Q_SLOTS:
         QTest::newRow("0: never given up, the wait keeps growing")
             << 0 << 0 << QStringList{"500", "500", "500", "500", "500", "500"} << 6
             << QList<qint64>{0, 1000, 3000, 7000, 15000, 31000} << QStringList(6, QStringLiteral("failed"));
-        QTest::newRow("the growing wait stops at ten minutes")
-            << 11 << 0 << QStringList(12, QStringLiteral("500")) << 1
-            << QList<qint64>{0, 1000, 3000, 7000, 15000, 31000, 63000, 127000, 255000, 511000, 1023000, 1623000}
-            << QStringList{"failed"};
+        QTest::newRow("the growing wait stops at a minute")
+            << 8 << 0 << QStringList(9, QStringLiteral("500")) << 1
+            << QList<qint64>{0, 1000, 3000, 7000, 15000, 31000, 63000, 123000, 183000} << QStringList{"failed"};
     }
     void rules()
     {
@@ -115,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, starts);
         QFETCH(QStringList, outcomes);
         TManualClock clock;
-        TServicePoliteness politeness({1s, retries, giveUpAfter, 10min}, clock);
+        TServicePoliteness politeness({1s, retries, giveUpAfter, 1min, 10min}, clock);
         QList<qint64> started;
         QStringList outcome;
         for (int question = 0; question < questions; ++question) {
