@@ -37,16 +37,26 @@ struct TTransfer {
     CURL* Handle;
     QByteArray Body;
     QString StatusLine;
+    QString RetryAfter;
     bool TooLarge = false;
 };
+
+// A Retry-After value is a number of seconds or a date; anything longer is no such value.
+constexpr qsizetype MaxRetryAfterLength = 64;
 
 size_t OnHeader(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
     const QByteArray line(data, qsizetype(size * count));
-    // The last status line wins: informational answers (1xx) come before the real one.
-    if (line.startsWith("HTTP/"))
+    // The last status line wins: informational answers (1xx) come before the real one,
+    // and each answer's headers follow its own status line.
+    if (line.startsWith("HTTP/")) {
         transfer->StatusLine = QString::fromLatin1(line.trimmed());
+        transfer->RetryAfter.clear();
+    } else if (line.size() <= qsizetype(sizeof "Retry-After:") + MaxRetryAfterLength
+               && line.toLower().startsWith("retry-after:")) {
+        transfer->RetryAfter = QString::fromLatin1(line.sliced(qsizetype(sizeof "Retry-After:") - 1).trimmed());
+    }
     return size * count;
 }
 
@@ -106,7 +116,7 @@ QByteArray THttpsGet::Get(const QString& url)
     try {
         return Fetch(url, proxy);
     } catch (const TFailure& failure) {
-        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut());
+        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut(), failure.RetryAfter());
     } catch (const TException& failure) {
         throw TException(throughProxy(failure));
     }
@@ -115,7 +125,7 @@ QByteArray THttpsGet::Get(const QString& url)
 QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
 {
     CURL* handle = static_cast<CURL*>(FHandle);
-    TTransfer transfer{handle, {}, {}};
+    TTransfer transfer{handle, {}, {}, {}};
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray proxyBytes = proxy.Address.toEncoded();
@@ -164,7 +174,7 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     if (status != 0 && !IsSuccess(status))
         throw TFailure(transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)
                                                      : transfer.StatusLine,
-                       status, false);
+                       status, false, transfer.RetryAfter);
     if (code == CURLE_OUT_OF_MEMORY && !errorText[0])
         // libcurl 7.x gives this code, without a message, for a header line over its
         // limit of 100 KiB; its text ("Out of memory") would send a reader astray.
@@ -178,8 +188,8 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     return std::move(transfer.Body);
 }
 
-THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut)
-    : TException(std::move(message)), FStatus(status), FTimedOut(timedOut)
+THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut, QString retryAfter)
+    : TException(std::move(message)), FStatus(status), FTimedOut(timedOut), FRetryAfter(std::move(retryAfter))
 {
 }
 

@@ -55,18 +55,22 @@ private:
 };
 
 // A transfer that failed or an answer that is not a 2xx: the message as above, the
-// answer's status (0 when none came).
+// answer's status (0 when none came) and its Retry-After header as the server wrote it
+// (empty when there was none).
 class THttpsGet::TFailure : public TException {
 public:
-    TFailure(QString message, long status, bool timedOut);
+    TFailure(QString message, long status, bool timedOut, QString retryAfter = {});
     long Status() const { return FStatus; }
     bool TimedOut() const { return FTimedOut; }
-    // Time-outs and the server's own trouble (5xx) may pass; another try later may succeed.
-    bool WorthRetrying() const { return FTimedOut || FStatus >= 500; }
+    const QString& RetryAfter() const { return FRetryAfter; }
+    // Time-outs, the server's own trouble (5xx) and "too many requests" (429) may pass;
+    // another try later may succeed.
+    bool WorthRetrying() const { return FTimedOut || FStatus >= 500 || FStatus == 429; }
 
 private:
     long FStatus;
     bool FTimedOut;
+    QString FRetryAfter;
 };
 
 // The server of a public service: scheme, host and port from the environment variable

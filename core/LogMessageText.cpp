@@ -4,9 +4,14 @@
 
 namespace {
 
-bool IsControl(char32_t c)
+// Characters that could move, hide or reorder what a reader sees, or break a line for a
+// reader that knows Unicode's own line breaks: C0, DEL, C1, U+2028/2029, and the format
+// characters (bidirectional overrides and isolates, invisible joiners, the byte order mark).
+bool MustBeEscaped(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+        return true;
+    return QChar::category(c) == QChar::Other_Format;
 }
 
 bool IsAsciiDigit(QChar c)
@@ -28,9 +33,16 @@ bool EndsTimestamp(QStringView text, qsizetype end)
     return true;
 }
 
+// "\xNN" up to U+00FF, "\uNNNN" in the rest of the basic plane, "\UNNNNNNNN" beyond it: a
+// fixed number of digits for each, so that no escape runs into the text after it.
 QString Escaped(char32_t c)
 {
-    return QStringLiteral("\\x") + QString::number(uint(c), 16).toUpper().rightJustified(2, u'0');
+    const auto digits = [c](int count) { return QString::number(uint(c), 16).toUpper().rightJustified(count, u'0'); };
+    if (c <= 0xFF)
+        return QStringLiteral("\\x") + digits(2);
+    if (c <= 0xFFFF)
+        return QStringLiteral("\\u") + digits(4);
+    return QStringLiteral("\\U") + digits(8);
 }
 
 } // namespace
@@ -48,7 +60,7 @@ QString LogMessageText(const QString& message)
             ++i;
         }
         ++i;
-        const bool escape = IsControl(c) || (c == u'>' && EndsTimestamp(message, start));
+        const bool escape = MustBeEscaped(c) || (c == u'>' && EndsTimestamp(message, start));
         const QString piece = escape ? Escaped(c) : message.sliced(start, i - start);
         if (result.size() + piece.size() > MaxLogMessageLength) {
             result += QStringView(LogMessageCutMark);

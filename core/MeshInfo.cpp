@@ -23,7 +23,10 @@ QString MeshInfoUrl(float latitude, float longitude, int version)
 }
 
 // The answer is taken as plain text, not parsed as XML: the first opening and the first
-// closing tag decide, wherever they stand.
+// closing tag decide, wherever they stand. Line ends inside the element are left as the
+// service wrote them: a value that holds one is refused anyway, and its reason then names
+// the character that is there. A closing tag before the opening one holds no value: it is
+// an answer gone wrong, not an empty element, so it throws.
 QString ArvOf(const QString& text)
 {
     constexpr QStringView Open = u"<jshis:ARV>";
@@ -32,8 +35,10 @@ QString ArvOf(const QString& text)
     const qsizetype close = text.indexOf(Close);
     if (open < 0 || close < 0)
         return QStringLiteral("error");
+    if (close < open)
+        throw TException(QStringLiteral("the answer closes jshis:ARV before it opens it"));
     const qsizetype start = open + Open.size();
-    return close > start ? text.mid(start, close - start) : QString();
+    return text.mid(start, close - start);
 }
 
 constexpr qsizetype MaxArvLength = 32;
@@ -80,7 +85,7 @@ bool IsInMeshInfoRange(float latitude, float longitude, int version)
 
 QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
 {
-    const QString arv = ArvOf(DecodeUtf8Lines(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    const QString arv = ArvOf(DecodeUtf8(client.Get(MeshInfoUrl(latitude, longitude, version))));
     if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
         throw TException(why);
     return arv;

@@ -8,7 +8,8 @@
 // point, asked of the mesh information API of the given version. Gives the empty text
 // without a request for latitude outside [20, 46], longitude outside [122, 154], NaN or
 // version outside [1, 3], and for an empty element; gives "error" when the request fails
-// (logged as "GetMeshInfo") or the answer lacks the element. Blocks until the request ends.
+// or the answer closes the element before it opens it (both logged as "GetMeshInfo"), or
+// when the answer lacks the element. Blocks until the request ends.
 //
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the

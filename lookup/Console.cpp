@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -21,6 +22,7 @@ struct TInput {
     char Block[BlockSize];
     qsizetype Position = 0;
     qsizetype Size = 0;
+    qint64 BytesBeforeBlock = 0; // read before the block now held
     // The last line ended with a CR: an LF right after it belongs to that line end.
     bool AfterCr = false;
 };
@@ -42,7 +44,22 @@ bool WriteStandardStream(TStandardStream stream, const char* data, qsizetype siz
 }
 
 TInput Input;
+// Answers may be written on one thread while another reads, and a read writes out what
+// is buffered before it waits.
+std::mutex OutputLock;
 QByteArray Output;
+
+// Writes what is buffered for standard output; the caller holds OutputLock.
+void FlushLockedOutput()
+{
+    if (Output.isEmpty())
+        return;
+    const bool written = WriteStandardStream(TStandardStream::Output, Output.constData(), Output.size());
+    const QString reason = written ? QString() : ErrnoText();
+    Output.clear();
+    if (!written)
+        throw TConsoleError(QStringLiteral("cannot write standard output: ") + reason);
+}
 
 // Reads the next block of standard input; false at its end.
 bool ReadBlock()
@@ -54,6 +71,7 @@ bool ReadBlock()
     while (count < 0 && errno == EINTR);
     if (count < 0)
         throw TConsoleError(QStringLiteral("cannot read standard input: ") + ErrnoText());
+    Input.BytesBeforeBlock += Input.Size;
     Input.Position = 0;
     Input.Size = count;
     return count > 0;
@@ -101,23 +119,24 @@ TInputLine ReadInputLine(QString& line)
     return tooLong ? TInputLine::TooLong : TInputLine::Line;
 }
 
+qint64 InputBytesRead()
+{
+    return Input.BytesBeforeBlock + Input.Position;
+}
+
 void WriteOutputLine(const QString& text)
 {
+    const std::lock_guard lock(OutputLock);
     Output += text.toUtf8();
     Output += '\n';
     if (Output.size() >= BlockSize)
-        FlushOutput();
+        FlushLockedOutput();
 }
 
 void FlushOutput()
 {
-    if (Output.isEmpty())
-        return;
-    const bool written = WriteStandardStream(TStandardStream::Output, Output.constData(), Output.size());
-    const QString reason = written ? QString() : ErrnoText();
-    Output.clear();
-    if (!written)
-        throw TConsoleError(QStringLiteral("cannot write standard output: ") + reason);
+    const std::lock_guard lock(OutputLock);
+    FlushLockedOutput();
 }
 
 void WriteErrorText(const QString& text)

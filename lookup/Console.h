@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The lookup tool's standard streams and command line. Texts are UTF-8; output lines end in LF.
 
 // Standard input or output failed; the message says which and why.
@@ -35,10 +37,18 @@ enum class TInputLine {
 bool ReadInputFrom(const QString& path, QString& error);
 
 // Reads the next line of standard input without its line end: LF, CR LF or a lone CR.
+// One thread reads; others may write output meanwhile.
 // Answers written so far reach standard output before the read waits for more input, so
 // the tool answers each line at once in a conversation and writes in large blocks in a
 // pipe. Throws TConsoleError when standard input or output fails.
 TInputLine ReadInputLine(QString& line);
+
+// The bytes of standard input taken so far: up to the end of the last line that
+// ReadInputLine gave, its line end included.
+qint64 InputBytesRead();
+
+// The size of standard input when it is a regular file (whose end is known), else nothing.
+std::optional<qint64> InputFileSize();
 
 // Writes the text and an LF to standard output, buffered. Throws TConsoleError when
 // standard output fails.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QStringList CommandLineArguments(int argc, char** argv)
@@ -44,6 +45,14 @@ bool ReadInputFrom(const QString& path, QString& error)
     }
     ::close(fd);
     return true;
+}
+
+std::optional<qint64> InputFileSize()
+{
+    struct stat status;
+    if (::fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return qint64(status.st_size);
 }
 
 bool StandardErrorIsTerminal()

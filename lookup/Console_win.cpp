@@ -45,6 +45,15 @@ bool ReadInputFrom(const QString& path, QString& error)
     return true;
 }
 
+std::optional<qint64> InputFileSize()
+{
+    const HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    LARGE_INTEGER size;
+    if (input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_DISK || !GetFileSizeEx(input, &size))
+        return std::nullopt;
+    return qint64(size.QuadPart);
+}
+
 bool StandardErrorIsTerminal()
 {
     return _isatty(2) != 0;

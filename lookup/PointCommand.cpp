@@ -18,14 +18,19 @@ int RunPoint(const QStringList& arguments)
     try {
         const TMunicipalityAreas municipalities;
         bool failed = false;
-        LookUpPoints({point}, options->Policy, municipalities, [&](const TPointAnswer& answer) {
+        const auto onlyThePoint = [point, given = false]() mutable -> std::optional<TPointLine> {
+            if (std::exchange(given, true))
+                return std::nullopt;
+            return point;
+        };
+        LookUpPoints(onlyThePoint, options->Policy, municipalities, [&](const TPointAnswer& answer) {
             const QString header = PointHeaderLine(options->Format);
             if (!header.isEmpty())
                 WriteOutputLine(header);
             WriteOutputLine(PointAnswerLine(answer, options->Format));
-            for (const QString& error : answer.Errors)
-                WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(error));
-            failed = !answer.Errors.isEmpty();
+            for (const QString& written : WrittenErrors(answer))
+                WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(written));
+            failed = !answer.Errors().isEmpty();
         });
         return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {

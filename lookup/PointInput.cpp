@@ -138,7 +138,7 @@ bool ReadCoordinates(const QString& latitude, const QString& longitude, TPointLi
     return true;
 }
 
-std::optional<TPointLine> ParsePointLine(const QString& text, int number)
+std::optional<TPointLine> ParsePointLine(const QString& text, qint64 number)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;

@@ -1,195 +1,170 @@
 #include "lookup/PointLookup.h"
 
-#include "core/Exception.h"
-#include "core/MeshInfo.h"
-#include "core/ReverseGeocoder.h"
+#include "lookup/PointServices.h"
 
 #include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Lines read before their answers are written: enough to keep both services busy while
+// the answers of lines that ask nothing (bad lines, blank ones) go straight through, few
+// enough that memory stays small at the longest lines (64 KiB each).
+constexpr qsizetype ReadAhead = 64;
 
-// The least time between the end of one request to a service and the start of the next.
-constexpr std::chrono::milliseconds Interval = std::chrono::seconds(1);
-
-// One service's client, paced and retrying. Used from one thread.
-class TPoliteClient {
-public:
-    explicit TPoliteClient(const TLookupPolicy& policy)
-        : FClient({policy.Timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")}), FRetries(policy.Retries)
-    {
-    }
-
-    // The request's result; throws its last failure once retrying is over.
-    template <typename Request>
-    auto Ask(const Request& request)
-    {
-        for (int attempt = 0;; ++attempt) {
-            std::this_thread::sleep_until(FNextStart);
-            try {
-                auto result = request(FClient);
-                FNextStart = Clock::now() + Interval;
-                return result;
-            } catch (const THttpsGet::TFailure& failure) {
-                const bool again = failure.WorthRetrying() && attempt < FRetries;
-                // The waits grow: 1 s, 2 s, 4 s… after a failure worth another try.
-                FNextStart = Clock::now() + (again ? Interval * (1 << attempt) : Interval);
-                if (!again)
-                    throw;
-            } catch (...) {
-                FNextStart = Clock::now() + Interval;
-                throw;
-            }
-        }
-    }
-
-private:
-    THttpsGet FClient;
-    int FRetries;
-    Clock::time_point FNextStart = Clock::now();
+struct TEntry {
+    TPointAnswer Answer;
+    int ServicesToGo = 2; // the services not yet done with the line
 };
 
-// The answers under construction and which service is done with which of them.
+// The lines between input and output, and how far each thread got with them.
 struct TBoard {
+    explicit TBoard(TPointSource next) : Next(std::move(next)) {}
+
+    TPointSource Next; // held here: a read that never returns may outlive LookUpPoints
     std::mutex Lock;
     std::condition_variable Changed;
-    QList<TPointAnswer> Answers;
-    QList<int> PartsDone; // per point: 0, 1 or 2 services done
-    bool Stop = false;    // the caller gave up: ask no more
+    std::deque<TEntry> Entries;
+    qint64 FirstIndex = 0; // of Entries.front() in the input's points
+    bool InputEnded = false;
+    bool Reading = false;            // the reader waits inside Next
+    std::exception_ptr InputFailure; // why the input ended early
+    bool Stop = false;               // the caller gave up: read and ask no more
 };
 
-struct TPart {
-    QString Error;
-    std::function<void(TPointAnswer&)> Fill;
-};
-
-// Runs ask for every point, in order, and puts what it found on the board.
-template <typename Ask>
-void ServiceWorker(TBoard& board, const QList<TPointLine>& points, const TLookupPolicy& policy, const Ask& ask)
+// Reads points onto the board until the input ends, a read fails or the caller gives up.
+void ReadPoints(const std::shared_ptr<TBoard>& board)
 {
-    std::optional<TPoliteClient> client;
-    QString clientError;
-    try {
-        client.emplace(policy);
-    } catch (const std::exception& failure) {
-        clientError = MessageOf(failure);
-    }
-    for (qsizetype i = 0; i < points.size(); ++i) {
+    for (;;) {
         {
-            std::lock_guard lock(board.Lock);
-            if (board.Stop)
+            std::unique_lock lock(board->Lock);
+            board->Changed.wait(lock, [&] { return board->Stop || qsizetype(board->Entries.size()) < ReadAhead; });
+            if (board->Stop)
                 return;
+            board->Reading = true;
+        }
+        std::optional<TPointLine> point;
+        std::exception_ptr failure;
+        try {
+            point = board->Next();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(board->Lock);
+        board->Reading = false;
+        board->Changed.notify_all();
+        if (!point || failure) {
+            board->InputEnded = true;
+            board->InputFailure = failure;
+            return;
+        }
+        TEntry entry;
+        entry.Answer.Point = std::move(*point);
+        board->Entries.push_back(std::move(entry));
+    }
+}
+
+// Runs ask for every point on the board, in order, and puts what it found there.
+template <typename Ask>
+void ServiceWorker(TBoard& board, TServiceClient& service, QString TPointAnswer::*error, const Ask& ask)
+{
+    for (qint64 index = 0;; ++index) {
+        TPointLine point;
+        {
+            std::unique_lock lock(board.Lock);
+            board.Changed.wait(lock, [&] {
+                return board.Stop || board.InputEnded || index < board.FirstIndex + qint64(board.Entries.size());
+            });
+            if (board.Stop || index >= board.FirstIndex + qint64(board.Entries.size()))
+                return;
+            const TPointLine& line = board.Entries[size_t(index - board.FirstIndex)].Answer.Point;
+            // What asking needs, not the label.
+            point.Latitude = line.Latitude;
+            point.Longitude = line.Longitude;
+            point.Error = line.Error;
         }
         TPart part;
-        if (points[i].Error.isEmpty()) {
-            if (client)
-                part = ask(*client, points[i]);
-            else
-                part.Error = clientError;
-        }
-        std::lock_guard lock(board.Lock);
+        if (point.Error.isEmpty())
+            part = ask(service, point);
+        const std::lock_guard lock(board.Lock);
+        TEntry& entry = board.Entries[size_t(index - board.FirstIndex)];
         if (part.Fill)
-            part.Fill(board.Answers[i]);
-        if (!part.Error.isEmpty())
-            board.Answers[i].Errors.append(part.Error);
-        ++board.PartsDone[i];
-        board.Changed.notify_all();
+            part.Fill(entry.Answer);
+        entry.Answer.*error = part.Error;
+        if (--entry.ServicesToGo == 0)
+            board.Changed.notify_all();
     }
-}
-
-TPart AskReverse(TPoliteClient& client, const TPointLine& point, const TMunicipalityAreas& municipalities)
-{
-    TPart part;
-    const QString service = QStringLiteral("reverse geocoder: ");
-    try {
-        const std::optional<TReverseAddress> address = client.Ask(
-            [&](THttpsGet& get) { return AskReverseGeocoder(get, point.Latitude, point.Longitude); });
-        if (!address)
-            return part; // at sea or abroad: no municipality, no area
-        const TMunicipalityArea* row = municipalities.Find(address->MunicipalityCode, address->Town);
-        if (!row) {
-            part.Error = service
-                + QStringLiteral("municipal code %1 is not in the table").arg(address->MunicipalityCode);
-            return part;
-        }
-        part.Fill = [row = *row](TPointAnswer& answer) {
-            answer.AreaName = row.AreaName;
-            answer.AreaCode = row.AreaCode;
-            answer.PrefName = row.PrefName;
-            answer.CityName = row.CityName;
-        };
-    } catch (const std::exception& failure) {
-        part.Error = service + MessageOf(failure);
-    }
-    return part;
-}
-
-TPart AskMesh(TPoliteClient& client, const TPointLine& point)
-{
-    constexpr int Version = 3;
-    TPart part;
-    const QString service = QStringLiteral("J-SHIS: ");
-    const float latitude = float(point.Latitude);
-    const float longitude = float(point.Longitude);
-    if (!IsInMeshInfoRange(latitude, longitude, Version))
-        return part;
-    try {
-        const QString value = client.Ask(
-            [&](THttpsGet& get) { return AskMeshInfo(get, latitude, longitude, Version); });
-        if (value == u"error")
-            part.Error = service + QStringLiteral("the answer holds no ground amplification factor");
-        else
-            part.Fill = [value](TPointAnswer& answer) { answer.Amplification = value; };
-    } catch (const THttpsGet::TFailure& failure) {
-        if (failure.Status() != 404) // 404: the service has no data for the point
-            part.Error = service + failure.Message();
-    } catch (const std::exception& failure) {
-        part.Error = service + MessageOf(failure);
-    }
-    return part;
 }
 
 } // namespace
 
-void LookUpPoints(const QList<TPointLine>& points, const TLookupPolicy& policy,
-                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer)
+QStringList TPointAnswer::Errors() const
 {
-    TBoard board;
-    for (const TPointLine& point : points) {
-        TPointAnswer answer;
-        answer.Point = point;
-        if (!point.Error.isEmpty())
-            answer.Errors.append(point.Error);
-        board.Answers.append(answer);
-        board.PartsDone.append(0);
+    QStringList errors;
+    for (const QString* error : {&Point.Error, &ReverseGeocoderError, &MeshError}) {
+        if (!error->isEmpty())
+            errors.append(*error);
     }
-    std::thread reverse([&] {
-        ServiceWorker(board, points, policy, [&](TPoliteClient& client, const TPointLine& point) {
-            return AskReverse(client, point, municipalities);
-        });
+    return errors;
+}
+
+void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
+                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting)
+{
+    const auto board = std::make_shared<TBoard>(next);
+    TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"));
+    TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"));
+    std::thread reader(ReadPoints, board);
+    std::thread reverseWorker([&] {
+        ServiceWorker(*board, reverse, &TPointAnswer::ReverseGeocoderError,
+                      [&](TServiceClient& service, const TPointLine& point) {
+                          return AskReverse(service, point, municipalities);
+                      });
     });
-    std::thread mesh([&] { ServiceWorker(board, points, policy, AskMesh); });
+    std::thread meshWorker([&] { ServiceWorker(*board, mesh, &TPointAnswer::MeshError, AskMesh); });
     const auto finish = [&] {
+        bool readerStuck = false;
         {
-            std::lock_guard lock(board.Lock);
-            board.Stop = true;
+            const std::lock_guard lock(board->Lock);
+            board->Stop = true;
+            readerStuck = board->Reading;
+            board->Changed.notify_all();
         }
-        reverse.join();
-        mesh.join();
+        reverseWorker.join();
+        meshWorker.join();
+        // A read that waits for input that may never come (a terminal, an idle pipe) cannot
+        // be called off; the reader keeps the board alive and ends by itself after it.
+        if (readerStuck)
+            reader.detach();
+        else
+            reader.join();
     };
     try {
-        for (qsizetype i = 0; i < points.size(); ++i) {
+        for (;;) {
             TPointAnswer answer;
             {
-                std::unique_lock lock(board.Lock);
-                board.Changed.wait(lock, [&] { return board.PartsDone[i] == 2; });
-                // Handed out for good: a long list keeps only the answers still to come.
-                answer = std::exchange(board.Answers[i], TPointAnswer());
+                std::unique_lock lock(board->Lock);
+                const auto ready = [&] {
+                    return (!board->Entries.empty() && board->Entries.front().ServicesToGo == 0)
+                        || (board->InputEnded && board->Entries.empty());
+                };
+                if (!ready() && beforeWaiting) {
+                    lock.unlock();
+                    beforeWaiting();
+                    lock.lock();
+                }
+                board->Changed.wait(lock, ready);
+                if (board->Entries.empty())
+                    break;
+                answer = std::move(board->Entries.front().Answer);
+                board->Entries.pop_front();
+                ++board->FirstIndex;
+                board->Changed.notify_all(); // room for the reader
             }
             onAnswer(answer);
         }
@@ -198,4 +173,6 @@ void LookUpPoints(const QList<TPointLine>& points, const TLookupPolicy& policy,
         throw;
     }
     finish();
+    if (board->InputFailure)
+        std::rethrow_exception(board->InputFailure);
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr double LongestTimeoutSeconds = 600;
 constexpr int MostRetries = 10;
+constexpr int MostFailuresBeforeGivingUp = 1000000;
 
 std::optional<std::chrono::milliseconds> Timeout(const QString& text)
 {
@@ -23,12 +24,13 @@ std::optional<std::chrono::milliseconds> Timeout(const QString& text)
     return std::nullopt;
 }
 
-std::optional<int> Retries(const QString& text)
+// A whole number from 0 to most, written in plain digits.
+std::optional<int> Count(const QString& text, int most)
 {
     bool ok = false;
-    const int retries = text.toInt(&ok);
-    if (ok && retries >= 0 && retries <= MostRetries)
-        return retries;
+    const int count = text.toInt(&ok);
+    if (ok && count >= 0 && count <= most)
+        return count;
     return std::nullopt;
 }
 
@@ -58,10 +60,15 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
             options.Policy.Timeouts.Request = *timeout;
             options.Policy.Timeouts.Connect = std::min(options.Policy.Timeouts.Connect, *timeout);
         } else if (option == u"--retries") {
-            const std::optional<int> retries = Retries(value);
+            const std::optional<int> retries = Count(value, MostRetries);
             if (!retries)
                 return std::nullopt;
             options.Policy.Retries = *retries;
+        } else if (option == u"--give-up-after") {
+            const std::optional<int> failures = Count(value, MostFailuresBeforeGivingUp);
+            if (!failures)
+                return std::nullopt;
+            options.Policy.GiveUpAfter = *failures;
         } else {
             return std::nullopt;
         }

@@ -14,7 +14,7 @@ struct TPointOptions {
     QStringList Positional;
 };
 
-// --format NAME, --timeout SECONDS, --retries N in any order, each at most once, then the
+// --format NAME, --timeout SECONDS, --retries N, --give-up-after N in any order, each at most once, then the
 // positional arguments (a negative coordinate is no option: options begin with "--").
 // Nothing on a bad command line.
 std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPointFormat defaultFormat);

@@ -1,6 +1,7 @@
 #include "lookup/PointOutput.h"
 
 #include "core/JavaScriptLiteral.h"
+#include "core/LogMessageText.h"
 #include "core/NumberText.h"
 #include "core/PointGrid.h"
 
@@ -25,14 +26,16 @@ QStringList Fields(const TPointAnswer& answer)
             answer.PrefName,
             answer.CityName,
             answer.Amplification,
-            answer.Errors.join(QStringLiteral("; "))};
+            WrittenErrors(answer).join(QStringLiteral("; "))};
 }
 
-// A line of fields must stay one line: control characters become blanks.
+// A line of fields must stay one line, also for a reader that knows Unicode's line breaks
+// (NEL, U+2028/2029): control characters and those become blanks.
 QString OneLine(QString text)
 {
     for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029)
             c = u' ';
     }
     return text;
@@ -72,6 +75,14 @@ QString JsonObject(const QStringList& fields)
 }
 
 } // namespace
+
+QStringList WrittenErrors(const TPointAnswer& answer)
+{
+    QStringList written;
+    for (const QString& error : answer.Errors())
+        written.append(LogMessageText(error));
+    return written;
+}
 
 std::optional<TPointFormat> PointFormatNamed(QStringView name)
 {

@@ -3,6 +3,7 @@
 #include "lookup/PointLookup.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -16,6 +17,10 @@ std::optional<TPointFormat> PointFormatNamed(QStringView name);
 
 // The line before the first answer; empty when the format has none.
 QString PointHeaderLine(TPointFormat format);
+
+// The answer's errors as standard error and the error column show them, in the answer's
+// order: each made safe by LogMessageText, since most carry text from outside.
+QStringList WrittenErrors(const TPointAnswer& answer);
 
 // One answer as one line (no line end). Numbers as the window writes them.
 QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format);

@@ -22,11 +22,16 @@ constexpr TSubcommand Subcommands[] = {
      u"reverse geocoder and J-SHIS: by default its copy line. Exit 1 when a service failed "
      u"(the reason on standard error).",
      RunPoint},
-    {u"points", u"[--format csv|tsv|json|line] [--timeout SECONDS] [--retries N] [FILE]",
+    {u"points", u"[--format csv|tsv|json|line] [--timeout SECONDS] [--retries N] [--give-up-after N] [FILE]",
      u"The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, "
-     u"one result line each, in order, with the reason of a failure in the last column. At most "
-     u"one request a second to each service; time-outs and 5xx answers are tried again "
-     u"(default 2 retries, 30 s each). Exit 1 when some point failed.",
+     u"one result line each, in order, written as soon as its point is done (also while the input "
+     u"is still open), with the reason of a failure in the last column. Each service is asked at "
+     u"most once a second. A time-out, a 5xx or a 429 answer is tried again (default 2 retries, "
+     u"30 s each) after 1 s, 2 s, 4 s... (at most a minute); that growing wait carries over to the "
+     u"next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that "
+     u"service wait at least as long as asked (at most 10 minutes). After a 403, or after N points "
+     u"in a row that a service failed (--give-up-after, default 5; 0: never), that service is not "
+     u"asked again in the run, and the later points name the reason. Exit 1 when some point failed.",
      RunPoints},
 };
 
@@ -61,7 +66,12 @@ QString HelpText()
                            "      input or output failed; the reason is on standard error\n"
                            "  2   the command line was not understood\n"
                            "\n"
-                           "Failed service requests are also appended to HelperError.log in the current directory.\n");
+                           "Failed service requests are also appended to HelperError.log in the current directory,\n"
+                           "one entry per request however often it was tried: J-SHIS's under GetMeshInfo, the\n"
+                           "reverse geocoder's under ReverseGeocoder. Text from a service or a proxy (status lines,\n"
+                           "error texts) is shown on standard error, in the error column and in the log with every\n"
+                           "control, line-separator and format character escaped (\\xNN, \\uNNNN) and cut at 1024\n"
+                           "characters.\n");
     return text;
 }
 

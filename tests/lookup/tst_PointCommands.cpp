@@ -1,7 +1,9 @@
+#include "ErrorLogEntries.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +40,24 @@ QList<double> GsiTimes(const QList<TGsiEvent>& events)
     for (const TGsiEvent& event : events)
         times << event.Time;
     return times;
+}
+
+// The table of answers a misbehaving service gives, one row per answer.
+void HostileAnswerColumns()
+{
+    QTest::addColumn<QString>("answer"); // J-SHIS: the stand-in's scenario; reverse geocoder: the point it refuses
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("reasons"); // the error column, one line of input (all the same point) each
+    QTest::addColumn<QStringList>("log");     // the entries, without their timestamps
+    QTest::addColumn<QList<double>>("gaps");  // the least seconds between one request to the service and the next
+}
+
+// The error column of a CSV, TSV or JSON answer line whose reason holds no comma.
+QString ErrorColumn(const QString& line, const QString& format)
+{
+    if (format == u"json")
+        return QJsonDocument::fromJson(line.toUtf8()).object()[QStringLiteral("エラー")].toString();
+    return line.section(format == u"csv" ? u',' : u'\t', 8);
 }
 
 } // namespace
@@ -90,6 +110,57 @@ private:
         return FGsi.Events(QStringLiteral("request"), ReverseHost);
     }
     qsizetype ReverseRequests() { return ReverseEvents().size(); }
+
+    // Runs the row of a hostile answers table against the service that misbehaves; the
+    // other one answers.
+    void CheckHostileAnswer(bool jshis)
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, reasons);
+        QFETCH(QStringList, log);
+        QFETCH(QList<double>, gaps);
+        const QString point = jshis ? QStringLiteral("35.681236,139.767125") : answer;
+        QVERIFY(FJshis.SetScenario(jshis ? answer : QStringLiteral("arv")));
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        const qsizetype reverseBefore = ReverseRequests();
+        const QByteArray input = QString(point + u'\n').repeated(reasons.size()).toUtf8();
+
+        const TRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
+        QCOMPARE(run.ExitCode, 1);
+        QStringList lines = run.Output.split(u'\n');
+        QCOMPARE(lines.size(), reasons.size() + 2); // the header, the answers and the end of the last one
+        for (qsizetype i = 0; i < reasons.size(); ++i) {
+            QVERIFY(!reasons[i].contains(u',') && !reasons[i].contains(u'"'));
+            QCOMPARE(ErrorColumn(lines[i + 1], QStringLiteral("csv")), reasons[i]);
+        }
+        QCOMPARE(ErrorLogEntries(FWork.path()), log);
+        QList<double> times;
+        if (jshis) {
+            times = JshisTimes(FJshis.Requests());
+        } else {
+            const QString query = QStringLiteral("lat=%1&").arg(point.section(u',', 0, 0));
+            for (const TGsiEvent& event : ReverseEvents().mid(reverseBefore)) {
+                if (event.Path.contains(query))
+                    times << event.Time;
+            }
+        }
+        QCOMPARE(times.size(), gaps.size() + 1);
+        for (qsizetype i = 0; i < gaps.size(); ++i)
+            QVERIFY2(times[i + 1] - times[i] >= gaps[i], qPrintable(QString::number(times[i + 1] - times[i])));
+        if (reasons.size() != 1)
+            return;
+
+        // The same reason, byte for byte, wherever a single point's answer is written.
+        const TRun single = Lookup(QStringList{QStringLiteral("point")} + options + point.split(u','));
+        QCOMPARE(single.Errors, QStringLiteral("sondrava-lookup point: %1\n").arg(reasons[0]));
+        for (const QString& format : {QStringLiteral("tsv"), QStringLiteral("json")}) {
+            const TRun written = Lookup(
+                QStringList{QStringLiteral("points"), QStringLiteral("--format"), format} + options, input);
+            const QStringList answers = written.Output.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(ErrorColumn(answers.last(), format), reasons[0]);
+        }
+    }
 
     TFakeJshis FJshis;
     TFakeGsi FGsi;
@@ -441,10 +512,13 @@ private Q_SLOTS:
                        QStringLiteral("/dev/null")});
         QVERIFY(process.waitForFinished(60000));
         const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
-        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r1/2 points, [0-9.]+/s, 0:0[0-9] left"))),
+        // The input is a file: how much of it is done, and the time left.
+        QVERIFY2(terminal.contains(
+                     QRegularExpression(QStringLiteral("\r1 points, [0-9.]+/s, [0-9]+% of the file, 0:0[0-9] left"))),
                  qPrintable(terminal));
-        QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r2/2 points, [0-9.]+/s, 0:00 left"))),
-                 qPrintable(terminal));
+        QVERIFY2(
+            terminal.contains(QRegularExpression(QStringLiteral("\r2 points, [0-9.]+/s, 100% of the file, 0:00 left"))),
+            qPrintable(terminal));
         // Each answer starts on a cleared line, and the last progress is taken away.
         QVERIFY(terminal.contains(QStringLiteral("\r\x1b[K,33.18,129.72,長崎県北部,730")));
         QVERIFY(terminal.endsWith(QStringLiteral("\r\x1b[K")));
@@ -545,6 +619,134 @@ private Q_SLOTS:
         QVERIFY2(jshisTunnels >= 1 && jshisTunnels <= jshisRequests, qPrintable(QString::number(jshisTunnels)));
     }
 
+    void jshisHostileAnswers_data()
+    {
+        HostileAnswerColumns();
+        const QString cut = QString::fromUtf16(u"…[cut]");
+        const QString hostile = QStringLiteral(
+            "HTTP/1.1 500 Internal\\x1B]0;owned\\x07 Error\\x0D\\x1B[2J\\x85\\x9B31m");
+        const QString refused = QStringLiteral("HTTP/1.1 403 Forbidden");
+        const QString unavailable = QStringLiteral("HTTP/1.1 503 Service Unavailable");
+        QTest::newRow("status line with ESC, OSC, BEL, CR and C1")
+            << "hostile-status" << QStringList{"--retries", "0"} << QStringList{"J-SHIS: " + hostile}
+            << QStringList{"GetMeshInfo:" + hostile} << QList<double>{};
+        QTest::newRow("status line of 95 KB")
+            << "huge-status" << QStringList{"--retries", "0"}
+            << QStringList{"J-SHIS: HTTP/1.1 500 " + QString(1024 - 21, u'x') + cut}
+            << QStringList{"GetMeshInfo:HTTP/1.1 500 " + QString(1024 - 13, u'x') + cut} << QList<double>{};
+        QTest::newRow("403: not asked again in the run")
+            << "403" << QStringList{}
+            << QStringList{"J-SHIS: " + refused, "J-SHIS: not asked: it refused an earlier request (" + refused + ")",
+                           "J-SHIS: not asked: it refused an earlier request (" + refused + ")"}
+            << QStringList{"GetMeshInfo:" + refused} << QList<double>{};
+        QTest::newRow("429 with Retry-After in seconds")
+            << "429-retry-after" << QStringList{"--retries", "0"}
+            << QStringList(2, QStringLiteral("J-SHIS: HTTP/1.1 429 Too Many Requests"))
+            << QStringList(2, QStringLiteral("GetMeshInfo:HTTP/1.1 429 Too Many Requests")) << QList<double>{3};
+        QTest::newRow("503 with Retry-After as a date")
+            << "503-retry-after-date" << QStringList{"--retries", "0"} << QStringList(2, "J-SHIS: " + unavailable)
+            << QStringList(2, "GetMeshInfo:" + unavailable) << QList<double>{2.5};
+        // Waits of 1 s and 2 s between the tries of the first point, 4 s before the next
+        // point: the growing wait carries over. Logged once per point, not per try.
+        QTest::newRow("down: growing waits, then given up")
+            << "503" << QStringList{"--retries", "1", "--give-up-after", "2"}
+            << QStringList{"J-SHIS: " + unavailable, "J-SHIS: " + unavailable,
+                           "J-SHIS: not asked any more: it failed 2 times in a row"}
+            << QStringList(2, "GetMeshInfo:" + unavailable) << QList<double>{1, 2, 4};
+    }
+    void jshisHostileAnswers() { CheckHostileAnswer(true); }
+
+    void reverseGeocoderHostileAnswers_data()
+    {
+        HostileAnswerColumns();
+        const QString cut = QString::fromUtf16(u"…[cut]");
+        const QString hostile = QStringLiteral(
+            "HTTP/1.1 500 Internal\\x1B]0;owned\\x07 Error\\x0D\\x1B[2J\\x85\\x9B31m");
+        const QString refused = QStringLiteral("HTTP/1.1 403 Forbidden");
+        const QString unavailable = QStringLiteral("HTTP/1.1 503 Service Unavailable");
+        QTest::newRow("status line with ESC, OSC, BEL, CR and C1")
+            << "30.1,130.1" << QStringList{"--retries", "0"} << QStringList{"reverse geocoder: " + hostile}
+            << QStringList{"ReverseGeocoder:" + hostile} << QList<double>{};
+        QTest::newRow("status line of 95 KB")
+            << "30.2,130.2" << QStringList{"--retries", "0"}
+            << QStringList{"reverse geocoder: HTTP/1.1 500 " + QString(1024 - 31, u'x') + cut}
+            << QStringList{"ReverseGeocoder:HTTP/1.1 500 " + QString(1024 - 13, u'x') + cut} << QList<double>{};
+        QTest::newRow("403: not asked again in the run")
+            << "30.3,130.3" << QStringList{}
+            << QStringList{"reverse geocoder: " + refused,
+                           "reverse geocoder: not asked: it refused an earlier request (" + refused + ")",
+                           "reverse geocoder: not asked: it refused an earlier request (" + refused + ")"}
+            << QStringList{"ReverseGeocoder:" + refused} << QList<double>{};
+        QTest::newRow("429 with Retry-After in seconds")
+            << "30.4,130.4" << QStringList{"--retries", "0"}
+            << QStringList(2, QStringLiteral("reverse geocoder: HTTP/1.1 429 Too Many Requests"))
+            << QStringList(2, QStringLiteral("ReverseGeocoder:HTTP/1.1 429 Too Many Requests")) << QList<double>{3};
+        QTest::newRow("503 with Retry-After as a date")
+            << "30.5,130.5" << QStringList{"--retries", "0"} << QStringList(2, "reverse geocoder: " + unavailable)
+            << QStringList(2, "ReverseGeocoder:" + unavailable) << QList<double>{2.5};
+        QTest::newRow("down: growing waits, then given up")
+            << "30.6,130.6" << QStringList{"--retries", "1", "--give-up-after", "2"}
+            << QStringList{"reverse geocoder: " + unavailable, "reverse geocoder: " + unavailable,
+                           "reverse geocoder: not asked any more: it failed 2 times in a row"}
+            << QStringList(2, "ReverseGeocoder:" + unavailable) << QList<double>{1, 2, 4};
+    }
+    void reverseGeocoderHostileAnswers() { CheckHostileAnswer(false); }
+
+    void bothFailuresInAFixedOrder()
+    {
+        // The reverse geocoder fails half a second after J-SHIS, yet its reason comes first.
+        QVERIFY(FJshis.SetScenario(QStringLiteral("500")));
+        const QString reverse = QStringLiteral("reverse geocoder: HTTP/1.1 500 Internal Server Error");
+        const QString jshis = QStringLiteral("J-SHIS: HTTP/1.1 500 Internal Server Error");
+        const TRun single = Lookup({"point", "--retries", "0", "34.1", "134.1"});
+        QCOMPARE(single.Errors,
+                 QStringLiteral("sondrava-lookup point: %1\nsondrava-lookup point: %2\n").arg(reverse, jshis));
+        const TRun list = Lookup({"points", "--retries", "0"}, "34.1,134.1\n");
+        QVERIFY2(list.Output.endsWith(QStringLiteral(",%1; %2\n").arg(reverse, jshis)), qPrintable(list.Output));
+    }
+
+    void unusableCertificateFileIsLoggedForEachService()
+    {
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        QProcess process;
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.path()); // a directory
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                      {QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString reason = QStringLiteral("cannot read %1: not a regular file").arg(FWork.path());
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("sondrava-lookup point: reverse geocoder: %1\nsondrava-lookup point: J-SHIS: %1\n")
+                     .arg(reason));
+        QStringList entries = ErrorLogEntries(FWork.path());
+        entries.sort(); // the two services write side by side
+        QCOMPARE(entries, QStringList({"GetMeshInfo:" + reason, "ReverseGeocoder:" + reason}));
+    }
+
+    void answersWhileTheInputIsStillOpen()
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points")});
+        process.write("35.681236,139.767125,first\n");
+        QByteArray output;
+        while (output.count('\n') < 2 && process.waitForReadyRead(15000))
+            output += process.readAllStandardOutput();
+        QCOMPARE(output.count('\n'), 2); // the header and the first answer, the input still open
+        QVERIFY2(output.split('\n')[1].startsWith("first,35.681236,139.767125,東京都２３区"), output.constData());
+        QCOMPARE(process.state(), QProcess::Running);
+        process.write("33.18,129.72,second\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(15000));
+        output += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(output.split('\n')[2].startsWith("second,33.18,129.72,長崎県北部"), output.constData());
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -557,6 +759,7 @@ private Q_SLOTS:
             << "sondrava-lookup point: latitude -90.5 is out of range (-90 to 90)";
         QTest::newRow("point unknown format") << QStringList{"point", "--format", "xml", "35", "135"} << "Usage:";
         QTest::newRow("points negative retries") << QStringList{"points", "--retries", "-1"} << "Usage:";
+        QTest::newRow("points give up after no number") << QStringList{"points", "--give-up-after", "many"} << "Usage:";
         QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "Usage:";
         QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "Usage:";
         QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "Usage:";

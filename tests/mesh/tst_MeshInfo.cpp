@@ -130,15 +130,17 @@ private Q_SLOTS:
         QTest::newRow("byte order mark") << "bom"
                                          << "1.29" << QString();
         QTest::newRow("tags on two lines (LF)")
-            << "two-lines" << error << "the jshis:ARV text holds the control character U+000D";
+            << "two-lines" << error << "the jshis:ARV text holds the control character U+000A";
         QTest::newRow("tags on two lines (CR)")
             << "two-lines-cr" << error << "the jshis:ARV text holds the control character U+000D";
         QTest::newRow("value not trimmed") << "spaces"
                                            << " 1.29 " << QString();
         QTest::newRow("empty element") << "empty-element"
                                        << "" << QString();
-        QTest::newRow("closing tag first") << "closing-first"
-                                           << "" << QString();
+        QTest::newRow("closing tag first")
+            << "closing-first" << error << "the answer closes jshis:ARV before it opens it";
+        QTest::newRow("closing tag first, then a whole element")
+            << "closing-first-then-element" << error << "the answer closes jshis:ARV before it opens it";
         QTest::newRow("no element") << "no-element" << error << QString();
         QTest::newRow("empty body") << "empty-body" << error << "HTTP/1.1 200 OK (no body)";
         QTest::newRow("204") << "204" << error << "HTTP/1.1 204 No Content (no body)";
