@@ -1,5 +1,6 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/MapLayerSetting.h"
 #include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
 #include "core/ErrorLog.h"
@@ -88,4 +89,10 @@ void TGoogleMapsForm::SetLatLon(float Lat, float Lon)
 void TGoogleMapsForm::SetAddress(const QString& Address)
 {
     RunGuarded(QStringLiteral("TGoogleMapsForm.SetAddress"), [&] { Edit1->setText(Address); });
+}
+
+// The page reports each layer the user chooses, so that the next start opens the map with it.
+void TGoogleMapsForm::SetMapLayer(const QString& Layer)
+{
+    RunGuarded(QStringLiteral("TGoogleMapsForm.SetMapLayer"), [&] { StoreMapLayer(Layer); });
 }

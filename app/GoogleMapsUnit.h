@@ -18,7 +18,7 @@ class QToolButton;
 class QWebEngineView;
 
 // The main window: the map on the left, the point's key/value grid on the right.
-// The map page may call SetLatLon and SetAddress, and nothing else of the window.
+// The map page may call SetLatLon, SetAddress and SetMapLayer, and nothing else of the window.
 class TGoogleMapsForm : public QWidget, public IPointGrid, public IScriptGateReceiver {
     Q_OBJECT
 public:
@@ -32,6 +32,7 @@ public:
     // What the page hands the window through the bridge.
     void SetLatLon(float Lat, float Lon);
     void SetAddress(const QString& Address);
+    void SetMapLayer(const QString& Layer);
     const TScriptMethodTable& ScriptMethods() const override { return FScriptMethods; }
 
 Q_SIGNALS:
