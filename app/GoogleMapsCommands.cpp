@@ -9,6 +9,7 @@
 #include "core/SplitFirst.h"
 
 #include <QLineEdit>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -95,4 +96,11 @@ void TGoogleMapsForm::SetAddress(const QString& Address)
 void TGoogleMapsForm::SetMapLayer(const QString& Layer)
 {
     RunGuarded(QStringLiteral("TGoogleMapsForm.SetMapLayer"), [&] { StoreMapLayer(Layer); });
+}
+
+// The page shows a choice that the keyboard works (the candidates of a search typed into the
+// address box): the map takes the keyboard, with the page's own focus where the page put it.
+void TGoogleMapsForm::FocusMap()
+{
+    RunGuarded(QStringLiteral("TGoogleMapsForm.FocusMap"), [&] { WebBrowser1->setFocus(Qt::OtherFocusReason); });
 }

@@ -44,6 +44,7 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
     FScriptMethods.Add(QStringLiteral("SetLatLon"), this, &TGoogleMapsForm::SetLatLon);
     FScriptMethods.Add(QStringLiteral("SetAddress"), this, &TGoogleMapsForm::SetAddress);
     FScriptMethods.Add(QStringLiteral("SetMapLayer"), this, &TGoogleMapsForm::SetMapLayer);
+    FScriptMethods.Add(QStringLiteral("FocusMap"), this, &TGoogleMapsForm::FocusMap);
     FormCreate();
 }
 

@@ -17,8 +17,5 @@ std::unique_ptr<QWebEngineProfile> MakeMapBrowserProfile()
     profile->setPersistentStoragePath(cache + QStringLiteral("/browser-state"));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    // A list the page opens for a choice takes the keyboard (window.focus()): the search
-    // that opens the list of candidates was typed into the address box, outside the page.
-    profile->settings()->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, true);
     return profile;
 }

@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -88,6 +87,7 @@ private Q_SLOTS:
     void candidateListIsWorkedByKeysAndMouse();
     void longCandidateListShowsTheFirstTen();
 
+    void layerMenuIsWorkedByMouse();
     void layerControlIsReachedAndWorkedByKeys_data();
     void layerControlIsReachedAndWorkedByKeys();
     void pageOpensWithTheGivenLayer_data();
@@ -117,7 +117,6 @@ private:
 void TestMapPicking::initTestCase()
 {
     FProfile = new QWebEngineProfile(this); // off the record: nothing is kept between runs
-    FProfile->settings()->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, true);
     FRedirect = new TGsiRedirect(FProfile);
     FProfile->setUrlRequestInterceptor(FRedirect);
     InstallMapPageScheme(FProfile);
@@ -378,12 +377,12 @@ void TestMapPicking::ambiguousSearchOffersItsPlaces()
                  (QStringList{QStringLiteral("東京都府中市"), QStringLiteral("広島県府中市")}));
     QCOMPARE(Texts(QStringLiteral(".candidates-title")), QStringList{QStringLiteral("候補から選んでください")});
     QCOMPARE(Texts(QStringLiteral(".candidates-more")), QStringList());
-    // The list has the keyboard, its first entry marked; nothing has moved yet.
+    // The list has the keyboard, and asks the window to give the map the keyboard; its first
+    // entry is marked; nothing has moved yet.
     QCOMPARE(FocusedClass(), QStringLiteral("pick-list"));
-    QTRY_COMPARE(QApplication::focusWidget(), FView->focusProxy());
     QCOMPARE(Texts(QStringLiteral(".candidates .pick-option.active")), QStringList{QStringLiteral("東京都府中市")});
     QCOMPARE(Position(), StartPosition);
-    QVERIFY(FPage->HostCalls.isEmpty());
+    QTRY_COMPARE(FPage->HostCalls, QList<QByteArray>{QByteArray("tarvek:FocusMap()")});
     // The whole list lies inside the map.
     const QRect list = Box(QStringLiteral(".candidates"));
     QVERIFY2(
@@ -423,7 +422,7 @@ void TestMapPicking::candidateListIsWorkedByKeysAndMouse()
     QFETCH(QString, position);
     Search(QStringLiteral("府中市"));
     QTRY_COMPARE(Texts(QStringLiteral(".candidates .pick-option")).size(), 2);
-    QTRY_COMPARE(QApplication::focusWidget(), FView->focusProxy());
+    QTRY_COMPARE(FPage->HostCalls.size(), 1); // the window is asked to give the map the keyboard
     Press(keys);
     if (click == QLatin1String("map")) {
         QTest::mouseClick(FView->focusProxy(), Qt::LeftButton, {}, QPoint(60, 230));
@@ -436,11 +435,10 @@ void TestMapPicking::candidateListIsWorkedByKeysAndMouse()
     QTRY_COMPARE(Texts(QStringLiteral(".candidates")), QStringList());
     QCOMPARE(Position(), position);
     QTest::qWait(200);
-    if (position == StartPosition)
-        QCOMPARE(FPage->HostCalls, QList<QByteArray>());
-    else
-        QCOMPARE(FPage->HostCalls,
-                 QList<QByteArray>{QByteArray("tarvek:SetLatLon") + position.toLatin1().replace(' ', "")});
+    QList<QByteArray> calls{QByteArray("tarvek:FocusMap()")};
+    if (position != StartPosition)
+        calls.append(QByteArray("tarvek:SetLatLon") + position.toLatin1().replace(' ', ""));
+    QCOMPARE(FPage->HostCalls, calls);
 }
 
 void TestMapPicking::longCandidateListShowsTheFirstTen()
@@ -468,6 +466,31 @@ void TestMapPicking::longCandidateListShowsTheFirstTen()
     Search(QStringLiteral("大阪"));
     QCOMPARE(Texts(QStringLiteral(".candidates")), QStringList());
     QTRY_COMPARE(Position(), QStringLiteral("(34.686316, 135.519711)"));
+}
+
+void TestMapPicking::layerMenuIsWorkedByMouse()
+{
+    const QPoint button = Box(QStringLiteral(".layer-button")).center();
+    const auto click = [this](QPoint at) { QTest::mouseClick(FView->focusProxy(), Qt::LeftButton, {}, at); };
+    click(button);
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-control .pick-option")), LayerNames);
+    // A click on the map beside the open menu only closes it.
+    click(QPoint(100, 200));
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-control .pick-list")), QStringList());
+    // The button opens and closes the menu.
+    click(button);
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-control .pick-option")).size(), 3);
+    click(button);
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-control .pick-list")), QStringList());
+    click(button);
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-control .pick-option")).size(), 3);
+    click(Box(QStringLiteral(".layer-control .pick-option:nth-child(3)")).center());
+    QTRY_COMPARE(Texts(QStringLiteral(".layer-button")), QStringList{LayerNames[2]});
+    QCOMPARE(Texts(QStringLiteral(".layer-control .pick-list")), QStringList());
+    QTest::qWait(300);
+    // No click reached the map: the marker stayed.
+    QCOMPARE(Position(), StartPosition);
+    QCOMPARE(FPage->HostCalls, QList<QByteArray>{QByteArray("tarvek:SetMapLayer(%22seamlessphoto%22)")});
 }
 
 void TestMapPicking::layerControlIsReachedAndWorkedByKeys_data()

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,18 +57,24 @@ private:
             loaded = loaded || (ok && FBrowser->url().path().endsWith(QLatin1String("/GoogleMaps.html")));
         });
         FForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        // Keys reach the window only while it is active.
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
         // The polling has written the marker's start.
         QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.681236"), 10000);
     }
 
-    // Types into the address box and presses Enter there, as the user does.
+    // Types into the address box, as a Japanese input method hands over what was typed, and
+    // presses Enter there.
     void Enter(const QString& text)
     {
         Edit()->setFocus();
         Edit()->clear();
-        QTest::keyClicks(Edit(), text);
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(Edit(), &typed);
+        QCOMPARE(Edit()->text(), text);
         QTest::keyClick(Edit(), Qt::Key_Return);
     }
 

@@ -10,7 +10,7 @@ window.offerCandidates = function (map, places, go) {
   L.DomUtil.create("div", "candidates-title", panel).textContent = Title;
   L.DomEvent.disableClickPropagation(panel);
   L.DomEvent.disableScrollPropagation(panel);
-  const list = PickList.show(panel, {
+  PickList.show(panel, {
     labels: shown.map(function (place) {
       return place.title !== "" ? place.title : decimalText(place.lat) + ", " + decimalText(place.lon);
     }),
@@ -24,5 +24,7 @@ window.offerCandidates = function (map, places, go) {
     L.DomUtil.create("div", "candidates-more", panel).textContent =
       "ほか " + (places.length - shown.length) + " 件：住所を詳しく入力してください";
   }
-  return list;
+  // The search was typed into the window's address box, which still has the keyboard: the
+  // window hands it to the map, so that the arrows, Enter and Esc work on the list at once.
+  callHost("FocusMap", []);
 };

@@ -74,9 +74,10 @@ window.addMapLayers = (function () {
         event.stopPropagation();
       }
     });
-    // Tab away, or a click elsewhere in the page, closes the menu.
+    // Tab away, or a click outside the map, closes the menu; a click on the map closes it
+    // too, and the map's click handler makes sure that it does nothing else.
     container.addEventListener("focusout", function (event) {
-      if (menu !== null && !container.contains(event.relatedTarget))
+      if (menu !== null && !container.contains(event.relatedTarget) && event.relatedTarget !== map.getContainer())
         menu.finish();
     });
 

@@ -87,9 +87,6 @@ window.PickList = (function () {
     mark(spec.active);
     current = { finish: finish };
     open = current;
-    // The page asks the browser for the keyboard first: the search that opened the list
-    // was typed into the window's address box, outside the page.
-    window.focus();
     list.focus();
     return current;
   }
