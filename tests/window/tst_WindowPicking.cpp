@@ -189,6 +189,8 @@ private Q_SLOTS:
         QCOMPARE(FForm->Cell(1, 3), areaCode);
         QCOMPARE(FForm->Cell(1, 6), QStringLiteral("1.29"));
         QCOMPARE(Log(), QString());
+        if (!pasted)
+            SaveScreenshot(QStringLiteral("window-typed-point.png"));
     }
 
     void pointOutsideTheRangeMovesNothing()

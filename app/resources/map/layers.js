@@ -17,10 +17,15 @@ window.addMapLayers = (function () {
   }
 
   // Adds the chosen layer and the control to the map. Returns a group that always holds the
-  // shown layer, so that its tile events reach whoever listens to the group.
+  // shown layer and passes on its "tileload" and "tileerror" events (a layer's own events do
+  // not reach the groups it is in).
   return function (map, tileOptions) {
-    const group = L.featureGroup().addTo(map);
-    const tiles = Layers.map(function (layer) { return L.tileLayer(layer.url, tileOptions); });
+    const group = L.layerGroup().addTo(map);
+    const tiles = Layers.map(function (layer) {
+      return L.tileLayer(layer.url, tileOptions).on("tileload tileerror", function (event) {
+        group.fire(event.type, event);
+      });
+    });
     let shown = startIndex();
     group.addLayer(tiles[shown]);
 
