@@ -8,7 +8,8 @@ window.PickList = (function () {
 
   // Builds the list into parent and gives it the keyboard. spec: labels (texts), active
   // (the index marked first), name (what the list is for, for screen readers), choose(index),
-  // closed() (after every close, chosen or not).
+  // closed() (after every close, chosen or not). Returns the list's handle, whose finish()
+  // closes it without a choice.
   function show(parent, spec) {
     close();
     const id = "pick-list-" + ++serial;
@@ -34,7 +35,7 @@ window.PickList = (function () {
       return option;
     });
     let active = -1;
-    let current = null;
+    const current = { finish: finish };
 
     function mark(index) {
       active = Math.max(0, Math.min(options.length - 1, index));
@@ -85,7 +86,6 @@ window.PickList = (function () {
 
     parent.appendChild(list);
     mark(spec.active);
-    current = { finish: finish };
     open = current;
     list.focus();
     return current;
