@@ -272,6 +272,7 @@ void TestMapPicking::pointTextIsRead_data()
     address("two latitudes", QStringLiteral("N35.68 S139.76"));
     address("sign beside a mark", QStringLiteral("-35.68N 139.76E"));
     address("a word", QStringLiteral("Tokyo 35"));
+    address("a box full of digits, answered at once", QString(30000, u'1') + u'x');
 }
 
 void TestMapPicking::pointTextIsRead()

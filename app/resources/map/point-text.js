@@ -22,6 +22,9 @@ window.pointText = (function () {
   const Negative = { S: true, W: true, 南緯: true, 西経: true };
   const Latitude = { N: true, S: true, 北緯: true, 南緯: true };
   const MinutesPerDegree = 60;
+  // Far more than the longest point written out; a longer text is an address, and the
+  // patterns above never see it (their work grows with the square of the length).
+  const LongestPoint = 100;
 
   // What the user types with a Japanese input method: full-width forms, the ideographic
   // space, and the minus sign that is not a hyphen.
@@ -54,6 +57,8 @@ window.pointText = (function () {
 
   // { lat, lon } when the text is a point, null when it is to be searched as an address.
   return function (text) {
+    if (String(text).length > LongestPoint)
+      return null;
     const match = Whole.exec(normalized(text));
     if (match === null)
       return null;
