@@ -52,15 +52,16 @@ private:
     {
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
-        bool loaded = false;
-        connect(FBrowser, &QWebEngineView::loadFinished, FForm.get(), [&](bool ok) {
-            loaded = loaded || (ok && FBrowser->url().path().endsWith(QLatin1String("/GoogleMaps.html")));
+        // Shared with the connection, which outlives this function with the window.
+        auto loaded = std::make_shared<bool>(false);
+        connect(FBrowser, &QWebEngineView::loadFinished, FForm.get(), [loaded, browser = FBrowser](bool ok) {
+            *loaded = *loaded || (ok && browser->url().path().endsWith(QLatin1String("/GoogleMaps.html")));
         });
         FForm->show();
         // Keys reach the window only while it is active.
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(*loaded, 20000);
         // The polling has written the marker's start.
         QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.681236"), 10000);
     }
