@@ -1,5 +1,6 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/MapLayerSetting.h"
 #include "app/SondravaApplication.h"
 #include "bridge/SG.ScriptGate.h"
 #include "core/AppState.h"
@@ -9,6 +10,7 @@
 #include "core/SplitFirst.h"
 
 #include <QLineEdit>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -89,4 +91,17 @@ void TGoogleMapsForm::SetLatLon(float Lat, float Lon)
 void TGoogleMapsForm::SetAddress(const QString& Address)
 {
     RunGuarded(QStringLiteral("TGoogleMapsForm.SetAddress"), [&] { Edit1->setText(Address); });
+}
+
+// The page reports each layer the user chooses, so that the next start opens the map with it.
+void TGoogleMapsForm::SetMapLayer(const QString& Layer)
+{
+    RunGuarded(QStringLiteral("TGoogleMapsForm.SetMapLayer"), [&] { StoreMapLayer(Layer); });
+}
+
+// The page shows a choice that the keyboard works (the candidates of a search typed into the
+// address box): the map takes the keyboard, with the page's own focus where the page put it.
+void TGoogleMapsForm::FocusMap()
+{
+    RunGuarded(QStringLiteral("TGoogleMapsForm.FocusMap"), [&] { WebBrowser1->setFocus(Qt::OtherFocusReason); });
 }

@@ -1,5 +1,6 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/MapLayerSetting.h"
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
@@ -62,6 +63,8 @@ TGoogleMapsForm::TGoogleMapsForm(QWidget* parent) : QWidget(parent)
     DescribeControls();
     FScriptMethods.Add(QStringLiteral("SetLatLon"), this, &TGoogleMapsForm::SetLatLon);
     FScriptMethods.Add(QStringLiteral("SetAddress"), this, &TGoogleMapsForm::SetAddress);
+    FScriptMethods.Add(QStringLiteral("SetMapLayer"), this, &TGoogleMapsForm::SetMapLayer);
+    FScriptMethods.Add(QStringLiteral("FocusMap"), this, &TGoogleMapsForm::FocusMap);
     FormCreate();
 }
 
@@ -236,7 +239,7 @@ void TGoogleMapsForm::FormShow()
     TheFirstShow = false;
     for (int row = 0; row < PointGridKeys().size(); ++row)
         SetCell(0, row, PointGridKeys()[row]);
-    WebBrowser1->setUrl(MapPageUrl());
+    WebBrowser1->setUrl(MapPageUrl(StoredMapLayer()));
     FTimer->Interval = 1000;
     FTimer->Enabled = true;
 }

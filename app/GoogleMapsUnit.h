@@ -19,7 +19,8 @@ class QToolButton;
 class QWebEngineView;
 
 // The main window: the map on the left, the point's key/value grid on the right.
-// The map page may call SetLatLon and SetAddress, and nothing else of the window.
+// The map page may call SetLatLon, SetAddress, SetMapLayer and FocusMap, and nothing else of
+// the window.
 class TGoogleMapsForm : public QWidget, public IPointGrid, public IScriptGateReceiver {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
     // What the page hands the window through the bridge.
     void SetLatLon(float Lat, float Lon);
     void SetAddress(const QString& Address);
+    void SetMapLayer(const QString& Layer);
+    void FocusMap();
     const TScriptMethodTable& ScriptMethods() const override { return FScriptMethods; }
 
 Q_SIGNALS:

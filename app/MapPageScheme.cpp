@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -28,9 +29,12 @@ void InstallMapPageScheme(QWebEngineProfile* profile)
         profile->installUrlSchemeHandler(SchemeName, new TMapPageSchemeHandler(profile));
 }
 
-QUrl MapPageUrl()
+QUrl MapPageUrl(const QString& layer)
 {
-    return QUrl(QStringLiteral("sondrava://app/velmora/GoogleMaps.html"));
+    QUrl url(QStringLiteral("sondrava://app/velmora/GoogleMaps.html"));
+    if (!layer.isEmpty())
+        url.setQuery(QUrlQuery{{QStringLiteral("layer"), layer}});
+    return url;
 }
 
 void TMapPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)

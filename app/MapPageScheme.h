@@ -14,8 +14,8 @@ void RegisterMapPageScheme();
 // Installs the handler on the profile unless it already has one.
 void InstallMapPageScheme(QWebEngineProfile* profile);
 
-// The address of the bundled map page.
-QUrl MapPageUrl();
+// The address of the bundled map page, opening with that tile layer when one is given.
+QUrl MapPageUrl(const QString& layer = QString());
 
 class TMapPageSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT

@@ -281,9 +281,9 @@ void TestMapPage::searchMovesMarkerAndMap_data()
     QTest::addColumn<QString>("position"); // afterwards
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("requests");
-    QTest::newRow("hit, first of two") << "東京都新宿区西新宿2-8-1"
-                                       << "(35.689634, 139.692101)"
-                                       << "" << 1;
+    QTest::newRow("hit") << "東京都新宿区西新宿2-8-1"
+                         << "(35.689634, 139.692101)"
+                         << "" << 1;
     QTest::newRow("hit far away") << "札幌市中央区北1条西2丁目"
                                   << "(43.062083, 141.354389)"
                                   << "" << 1;

@@ -82,6 +82,7 @@ class ScreenScales(unittest.TestCase):
             file.write(XORG_CONF)
         self.display = free_display()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_CACHE_HOME=os.path.join(self.work, "cache"),
+                        XDG_CONFIG_HOME=os.path.join(self.work, "config"),
                         QT_SCREEN_SCALE_FACTORS="DUMMY0=1;DUMMY1=2")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.server = subprocess.Popen(

@@ -1,6 +1,7 @@
 #include "FakeGsi.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -21,7 +22,8 @@ struct TStart {
 // The map keeps the tiles it has seen: two starts of the window with the same cache
 // directory, against a tile stand-in that counts the requests. With ordinary caching
 // headers the second start asks for none of the tiles the first one fetched (at most it
-// revalidates them); with "no-store" it fetches them all again, which shows the counting.
+// revalidates them), whichever map layer the user keeps; with "no-store" it fetches them
+// all again, which shows the counting.
 class TestTileCache : public QObject {
     Q_OBJECT
 private:
@@ -62,24 +64,43 @@ private Q_SLOTS:
     void secondStart_data()
     {
         QTest::addColumn<QStringList>("serverOptions");
+        QTest::addColumn<QString>("layer"); // kept by the user; none: ""
+        QTest::addColumn<QString>("tileFolder");
         QTest::addColumn<bool>("fetchedAgain");
-        QTest::newRow("ordinary caching headers") << QStringList{QStringLiteral("--cacheable-tiles")} << false;
-        QTest::newRow("no-store") << QStringList{} << true;
+        const QStringList cacheable{QStringLiteral("--cacheable-tiles")};
+        QTest::newRow("ordinary caching headers") << cacheable << ""
+                                                  << "/xyz/std/" << false;
+        QTest::newRow("ordinary caching headers, 淡色地図") << cacheable << "pale"
+                                                            << "/xyz/pale/" << false;
+        QTest::newRow("ordinary caching headers, 写真") << cacheable << "seamlessphoto"
+                                                        << "/xyz/seamlessphoto/" << false;
+        QTest::newRow("no-store") << QStringList{} << ""
+                                  << "/xyz/std/" << true;
     }
     void secondStart()
     {
         QFETCH(QStringList, serverOptions);
+        QFETCH(QString, layer);
+        QFETCH(QString, tileFolder);
         QFETCH(bool, fetchedAgain);
         // One server for both starts: the cache knows a tile by its address, port included.
         TFakeGsi gsi;
         QVERIFY(gsi.Start(serverOptions));
         QTemporaryDir home;
         QVERIFY(home.isValid());
+        if (!layer.isEmpty()) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config/Sondrava")));
+            QFile settings(home.filePath(QStringLiteral("config/Sondrava/settings.ini")));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("[map]\nlayer=" + layer.toLatin1() + '\n');
+        }
 
         const TStart first = StartWindow(gsi, home);
         QCOMPARE(first.ExitCode, 0);
         const QSet<QString> fetched = Paths(first.TileRequests, false);
         QVERIFY(!fetched.isEmpty());
+        for (const QString& path : fetched)
+            QVERIFY2(path.startsWith(tileFolder), qPrintable(path));
         const TStart second = StartWindow(gsi, home);
         QCOMPARE(second.ExitCode, 0);
         const QSet<QString> fetchedAgainPaths = Paths(second.TileRequests, false) & fetched;

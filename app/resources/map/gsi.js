@@ -60,16 +60,29 @@ window.Gsi = (function () {
     return typeof value === "number" && Math.abs(value) <= limit;
   }
 
-  // The first feature's point, null when nothing was found; an answer of another shape fails.
-  function firstPoint(answer) {
+  // The features' places in the service's order, each once: { lat, lon, title }. A feature
+  // without a usable point is left out; an answer of another shape, or one that names
+  // places but none usable, fails.
+  function placesOf(answer) {
     if (!Array.isArray(answer))
       throw new Error("unexpected answer");
-    if (answer.length === 0)
-      return null;
-    const coordinates = answer[0] && answer[0].geometry && answer[0].geometry.coordinates;
-    if (!Array.isArray(coordinates) || !isCoordinate(coordinates[1], 90) || !isCoordinate(coordinates[0], 180))
+    const places = [];
+    const seen = new Set();
+    answer.forEach(function (feature) {
+      const coordinates = feature && feature.geometry && feature.geometry.coordinates;
+      if (!Array.isArray(coordinates) || !isCoordinate(coordinates[1], 90) || !isCoordinate(coordinates[0], 180))
+        return;
+      const title = feature.properties && typeof feature.properties.title === "string" ? feature.properties.title : "";
+      const place = { lat: coordinates[1], lon: coordinates[0], title: title };
+      const key = JSON.stringify(place);
+      if (!seen.has(key)) {
+        seen.add(key);
+        places.push(place);
+      }
+    });
+    if (answer.length > 0 && places.length === 0)
       throw new Error("unexpected answer");
-    return { lat: coordinates[1], lon: coordinates[0] };
+    return places;
   }
 
   // The results record, null at sea (the service answers {}).
@@ -86,7 +99,7 @@ window.Gsi = (function () {
   return {
     searchAddress: function (text) {
       return searchGate(function () {
-        return getJson(SearchUrl + "?q=" + encodeURIComponent(text)).then(firstPoint);
+        return getJson(SearchUrl + "?q=" + encodeURIComponent(text)).then(placesOf);
       });
     },
     reverseGeocode: function (lat, lon) {

@@ -4,7 +4,6 @@
   const TokyoStation = [35.681236, 139.767125];
   const StreetZoom = 16;
   const MaxZoom = 18;
-  const TileUrl = "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png";
   // Links open outside the page, so that a click on them never replaces the map.
   const TileAttribution =
     '<a href="https://maps.gsi.go.jp/development/ichiran.html" target="_blank" rel="noopener">地理院タイル</a>';
@@ -12,11 +11,11 @@
   const NotFound = "見つかりません";
   const NoConnection = "通信できません";
   const NoTiles = "地図画像を読み込めません";
+  const OutsideJapan = "日本の範囲外です（緯度20～46、経度122～154）";
 
   const map = L.map("map", { maxZoom: MaxZoom }).setView(TokyoStation, StreetZoom);
   map.attributionControl.setPrefix(LeafletAttribution);
-  const tiles = L.tileLayer(TileUrl, { maxZoom: MaxZoom, attribution: TileAttribution, referrerPolicy: "no-referrer" })
-    .addTo(map);
+  const tiles = addMapLayers(map, { maxZoom: MaxZoom, attribution: TileAttribution, referrerPolicy: "no-referrer" });
   const marker = L.marker(TokyoStation, { draggable: true, autoPan: true }).addTo(map);
 
   // Said once: tiles fail by the dozen when the network is gone. It goes when tiles come.
@@ -41,7 +40,10 @@
   }
 
   marker.on("dragend", reportMarker);
+  // A click beside an open list only closes it.
   map.on("click", function (event) {
+    if (PickList.close())
+      return;
     marker.setLatLng(event.latlng);
     reportMarker();
   });
@@ -52,23 +54,48 @@
   let address = "";
   let snapshot = null;
 
+  function moveMarkerTo(point) {
+    marker.setLatLng([point.lat, point.lon]);
+    map.setView([point.lat, point.lon], Math.max(map.getZoom(), StreetZoom));
+    reportMarker();
+  }
+
+  // A point typed into the address box: the marker goes there at once, and the box gets the
+  // point's address as 住所取得 would write it, unless the marker has moved on meanwhile.
+  function goToTypedPoint(point, ticket) {
+    if (!isInJapanWindow(point)) {
+      showNotice(OutsideJapan);
+      return;
+    }
+    moveMarkerTo(point);
+    askAddress(function (text) {
+      if (ticket === searchTicket && marker.getLatLng().equals([point.lat, point.lon]))
+        callHost("SetAddress", [text.slice(text.indexOf(" ") + 1)]);
+    });
+  }
+
   window.codeAddress = function (text) {
     const ticket = ++searchTicket;
+    PickList.close();
     const query = String(text === undefined ? "" : text).trim();
     if (query === "") {
       showNotice(NotFound);
       return;
     }
-    Gsi.searchAddress(query).then(function (point) {
+    const point = pointText(query);
+    if (point !== null) {
+      goToTypedPoint(point, ticket);
+      return;
+    }
+    Gsi.searchAddress(query).then(function (places) {
       if (ticket !== searchTicket)
         return;
-      if (point === null) {
+      if (places.length === 0)
         showNotice(NotFound);
-        return;
-      }
-      marker.setLatLng([point.lat, point.lon]);
-      map.setView([point.lat, point.lon], Math.max(map.getZoom(), StreetZoom));
-      reportMarker();
+      else if (places.length === 1)
+        moveMarkerTo(places[0]);
+      else
+        offerCandidates(map, places, moveMarkerTo);
     }, function () {
       if (ticket === searchTicket)
         showNotice(NoConnection);
@@ -84,7 +111,8 @@
     reportMarker();
   };
 
-  window.codeLatLng = function () {
+  // The address of the marker's point, handed to answered when there is one.
+  function askAddress(answered) {
     const ticket = ++addressTicket;
     address = "";
     const point = markerPoint();
@@ -94,10 +122,16 @@
       address = addressText(results);
       if (address === "")
         showNotice(NotFound);
+      else
+        answered(address);
     }, function () {
       if (ticket === addressTicket)
         showNotice(NoConnection);
     });
+  }
+
+  window.codeLatLng = function () {
+    askAddress(function () {});
   };
 
   window.getAddressAfter = function () {
