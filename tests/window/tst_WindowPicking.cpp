@@ -1,7 +1,7 @@
 #include "FakeGsi.h"
 #include "FakeJshis.h"
-#include "GsiRedirect.h"
 #include "PageScript.h"
+#include "WindowStandIns.h"
 #include "WindowTesting.h"
 #include "app/GoogleMapsUnit.h"
 #include "app/MapPageScheme.h"
@@ -17,7 +17,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <memory>
@@ -117,19 +116,7 @@ private:
     QWebEngineView* FBrowser = nullptr;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(FGsi.Start());
-        QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
-        qputenv("SONDRAVA_JSHIS_URL", FJshis.BaseUrl().toUtf8());
-        qputenv("SONDRAVA_CA_FILE", FJshis.CertificateFile().toUtf8());
-        QVERIFY(QDir::setCurrent(FWork.path()));
-        // Before any page exists (see tst_WindowEndToEnd).
-        QWebEngineProfile* profile = TSondravaApplication::MapBrowserProfile();
-        auto* redirect = new TGsiRedirect(profile);
-        redirect->SetPort(FGsi.Port());
-        profile->setUrlRequestInterceptor(redirect);
-    }
+    void initTestCase() { QVERIFY2(StartWindowStandIns(FGsi, FJshis, FWork.path()), qPrintable(FJshis.Error())); }
 
     void init()
     {
