@@ -40,23 +40,23 @@ std::optional<QJsonObject> FirstProperties(const QByteArray& answer)
     return properties.toObject();
 }
 
+TJshisValue Refused(const QString& problem)
+{
+    return {QString(), problem};
+}
+
 // The attribute's text when it is one ("" and null: no value); a value that is no text, or
 // a missing attribute, is a problem.
 TJshisValue TextOf(const QJsonObject& properties, QLatin1String name)
 {
     const QJsonValue value = properties.value(name);
     if (value.isUndefined())
-        return {QString(), QStringLiteral("the answer holds no %1").arg(name)};
+        return Refused(QStringLiteral("the answer holds no %1").arg(name));
     if (value.isNull())
         return {};
     if (!value.isString())
-        return {QString(), QStringLiteral("%1 is not a text").arg(name)};
+        return Refused(QStringLiteral("%1 is not a text").arg(name));
     return {value.toString(), QString()};
-}
-
-TJshisValue Refused(const QString& problem)
-{
-    return {QString(), problem};
 }
 
 // Plain decimals only (no sign, exponent, blanks or separators): they go into tables and
