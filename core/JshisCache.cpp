@@ -20,9 +20,15 @@ namespace {
 // A clock set back may leave entries dated a little ahead; anything further is not trusted.
 constexpr qint64 AllowedFutureSeconds = 60;
 
+// The bytes a file of this size takes on disk.
+qint64 StoredSize(qint64 size)
+{
+    return (size + CacheBlockSize - 1) / CacheBlockSize * CacheBlockSize;
+}
+
 struct TEntryFile {
     QString Path;
-    qint64 Size;
+    qint64 Size; // bytes, rounded up to whole blocks
     QDateTime Written;
 };
 
@@ -33,7 +39,7 @@ std::vector<TEntryFile> EntryFiles(const QString& directory)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        files.push_back({info.filePath(), info.size(), info.lastModified()});
+        files.push_back({info.filePath(), StoredSize(info.size()), info.lastModified()});
     }
     return files;
 }
@@ -90,13 +96,14 @@ std::optional<QByteArray> TJshisCache::Find(const TJshisModel& model, const QStr
 void TJshisCache::Store(const TJshisModel& model, const QString& meshCode, const QByteArray& answer)
 {
     const QString path = EntryPath(model, meshCode);
-    if (path.isEmpty() || answer.size() > FLimits.MaxBytes / 4 * 3 || !QDir().mkpath(QFileInfo(path).path()))
+    const qint64 size = StoredSize(answer.size());
+    if (path.isEmpty() || size > FLimits.MaxBytes / 4 * 3 || !QDir().mkpath(QFileInfo(path).path()))
         return;
-    MakeRoom(answer.size());
+    MakeRoom(size);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.commit())
         return; // QSaveFile leaves the old entry, or none, and no part of the new one
-    FBytes += answer.size();
+    FBytes += size;
 }
 
 void TJshisCache::MakeRoom(qint64 incoming)

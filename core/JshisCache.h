@@ -8,14 +8,19 @@
 #include <chrono>
 #include <optional>
 
+// The unit in which the cache counts a file's size.
+constexpr qint64 CacheBlockSize = 4096;
+
 // How long and how large the cache below may grow.
 struct TJshisCacheLimits {
     // An entry older than this is not read (and is replaced when stored again).
     std::chrono::seconds MaxAge = std::chrono::hours(24 * 30);
     // When an entry would take the files above this many bytes, the entries written
     // longest ago are removed until they take at most three quarters of it, so that
-    // one clean-up makes room for many entries.
-    qint64 MaxBytes = 64 * 1024 * 1024;
+    // one clean-up makes room for many entries. A file counts in whole blocks of
+    // CacheBlockSize, as a file system stores it: an answer of 600 bytes takes 4 KiB.
+    // The default holds about 32,000 meshes.
+    qint64 MaxBytes = 128 * 1024 * 1024;
 };
 
 // Answers of the J-SHIS mesh information APIs kept on disk, one file per API, model and

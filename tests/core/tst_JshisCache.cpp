@@ -33,11 +33,12 @@ bool Age(const QString& path, qint64 seconds)
         && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
-qint64 BytesUnder(const QString& directory)
+// What the files take on disk, as the blocks they fill.
+qint64 BlocksUnder(const QString& directory)
 {
     qint64 total = 0;
     for (const QString& file : FilesUnder(directory))
-        total += QFileInfo(directory + u'/' + file).size();
+        total += (QFileInfo(directory + u'/' + file).size() + CacheBlockSize - 1) / CacheBlockSize;
     return total;
 }
 
@@ -144,27 +145,28 @@ private Q_SLOTS:
         QCOMPARE(TJshisCache(QString()).Find(DefaultGroundModel(), Tokyo), std::nullopt);
     }
 
-    // The files never take more than the bound; the entries written last stay.
+    // The files never take more than the bound, counted in blocks; the entries written last stay.
     void boundedInSize()
     {
-        constexpr qint64 Bound = 10000;
+        constexpr qint64 BoundBlocks = 10;
         constexpr int Entries = 40;
-        TJshisCache cache(FDirectory->path(), {std::chrono::hours(24 * 30), Bound});
+        TJshisCache cache(FDirectory->path(), {std::chrono::hours(24 * 30), BoundBlocks * CacheBlockSize});
         for (int i = 0; i < Entries; ++i) {
             const QString mesh = QStringLiteral("53394611%1").arg(i, 2, 10, QChar(u'0'));
-            cache.Store(i % 2 ? DefaultGroundModel() : DefaultHazardModel(), mesh, QByteArray(1000, 'x'));
+            // 600 bytes fill a block as 4 KiB do; 4,097 bytes fill two.
+            cache.Store(i % 2 ? DefaultGroundModel() : DefaultHazardModel(), mesh, QByteArray(i % 3 ? 600 : 4097, 'x'));
             // Dated in the order written, a minute apart, as a long run would date them.
             QVERIFY(Age(FDirectory->filePath(i % 2 ? "sstrct/V4/" : "pshm/Y2020/AVR/TTL_MTTL/") + mesh + ".geojson",
                         (Entries - i) * 60));
-            QVERIFY2(BytesUnder(FDirectory->path()) <= Bound, qPrintable(QString::number(i)));
+            QVERIFY2(BlocksUnder(FDirectory->path()) <= BoundBlocks, qPrintable(QString::number(i)));
         }
         const QStringList files = FilesUnder(FDirectory->path());
-        QVERIFY(files.size() >= 7);
+        QVERIFY(files.size() >= 5);
         QVERIFY(files.contains("sstrct/V4/5339461139.geojson"));
         QVERIFY(files.contains("pshm/Y2020/AVR/TTL_MTTL/5339461138.geojson"));
         QVERIFY(!files.contains("pshm/Y2020/AVR/TTL_MTTL/5339461100.geojson"));
         // An entry larger than the room a clean-up makes is not kept.
-        cache.Store(DefaultGroundModel(), Tokyo, QByteArray(Bound, 'x'));
+        cache.Store(DefaultGroundModel(), Tokyo, QByteArray(8 * CacheBlockSize, 'x'));
         QCOMPARE(cache.Find(DefaultGroundModel(), Tokyo), std::nullopt);
     }
 
