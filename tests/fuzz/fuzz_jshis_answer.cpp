@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray answer(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         if (const std::optional<TGroundProfile> ground = GroundProfileOf(answer)) {
-            CheckValues({&ground->Amplification, &ground->AverageVelocity, &ground->LandformCode, &ground->LandformName});
+            CheckValues(
+                {&ground->Amplification, &ground->AverageVelocity, &ground->LandformCode, &ground->LandformName});
             FUZZ_ASSERT(ground->Amplification.Text.isEmpty() || ground->Amplification.Text.toDouble() > 0);
         }
     } catch (const TException&) {
