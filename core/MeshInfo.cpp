@@ -3,23 +3,19 @@
 #include "core/ErrorLog.h"
 #include "core/Exception.h"
 #include "core/HttpsGet.h"
-#include "core/NumberText.h"
+#include "core/JshisApi.h"
 #include "core/Utf8Lines.h"
 
 #include <QStringView>
 
 namespace {
 
-QString Server()
-{
-    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
-}
-
+// The position goes out as the single-precision value's own digits (35.6895 as
+// 35.6894989013672), as the window has always asked.
 QString MeshInfoUrl(float latitude, float longitude, int version)
 {
-    return Server() + QStringLiteral("/map/api/sstrct/V") + QString::number(version)
-        + QStringLiteral("/meshinfo.gml?position=") + NumberToText(double(longitude)) + u','
-        + NumberToText(double(latitude)) + QStringLiteral("&epsg=4326");
+    const TJshisModel model{TJshisApi::ShallowStructure, QStringLiteral("V") + QString::number(version)};
+    return JshisMeshInfoUrl(model, u"gml", JshisPositionQuery(latitude, longitude));
 }
 
 // The answer is taken as plain text, not parsed as XML: the first opening and the first
