@@ -1,14 +1,10 @@
 #include "core/ControlCharacter.h"
 
-bool IsControlCharacter(QChar c)
+#include <QChar>
+
+bool IsControlCharacter(char32_t c)
 {
-    switch (c.category()) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
         return true;
-    default:
-        return false;
-    }
+    return QChar::category(c) == QChar::Other_Format;
 }

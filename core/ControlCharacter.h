@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QChar>
-
-// Whether a character would act rather than show in a terminal, a table or a line of
-// fields: C0 (line breaks, escape, NUL), DEL, C1, the line and paragraph separators, and
-// the format characters (bidirectional overrides, invisible joiners).
-bool IsControlCharacter(QChar c);
+// Whether a character would act rather than show in a terminal, a table, a log or a line of
+// fields, also for a reader that knows Unicode's own line breaks: C0 (line breaks, escape,
+// NUL), DEL, C1, the line and paragraph separators, and the format characters
+// (bidirectional overrides and isolates, invisible joiners, the byte order mark).
+bool IsControlCharacter(char32_t c);

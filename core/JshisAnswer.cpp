@@ -108,7 +108,7 @@ TJshisValue Name(const QJsonObject& properties, QLatin1String name)
     if (value.Text.size() > MaxNameLength)
         return Refused(QStringLiteral("%1 is too long (%2 characters)").arg(name).arg(value.Text.size()));
     for (const QChar c : std::as_const(value.Text)) {
-        if (IsControlCharacter(c))
+        if (IsControlCharacter(c.unicode()))
             return Refused(QStringLiteral("%1 holds the control character U+%2")
                                .arg(name, QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
     }

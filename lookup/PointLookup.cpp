@@ -120,6 +120,35 @@ struct TServiceClient {
         return std::nullopt;
     }
 
+    // One GET through the service's manners, for a caller that takes failures as they come:
+    // they are thrown (a failed request logged once); so is no data (404) as a failure with
+    // that status, though to the manners it is an answer.
+    QByteArray Get(const QString& url)
+    {
+        if (!Client)
+            throw TException(ClientError);
+        std::optional<QByteArray> body;
+        try {
+            body = Politeness.Ask([&]() -> std::optional<QByteArray> {
+                try {
+                    return Client->Get(url);
+                } catch (const THttpsGet::TFailure& failure) {
+                    if (failure.Status() == 404)
+                        return std::nullopt;
+                    throw;
+                }
+            });
+        } catch (const TServicePoliteness::TNotAsked&) {
+            throw;
+        } catch (const std::exception& failure) {
+            WriteErrorLog(Service.LogContext, MessageOf(failure));
+            throw;
+        }
+        if (!body)
+            throw THttpsGet::TFailure(QStringLiteral("no data"), 404, false);
+        return *body;
+    }
+
     TService Service;
     TServicePoliteness Politeness;
     std::optional<THttpsGet> Client;
@@ -148,7 +177,7 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
     return part;
 }
 
-TPart AskMesh(TServiceClient& service, const TPointLine& point)
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup)
 {
     constexpr int Version = 3;
     TPart part;
@@ -167,12 +196,24 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point)
             }
         },
         part.Error);
-    if (!value || !*value)
-        return part;
-    if (**value == u"error")
-        part.Error = service.Service.Name + QStringLiteral(": the answer holds no ground amplification factor");
-    else
-        part.Fill = [value = **value](TPointAnswer& answer) { answer.Amplification = value; };
+    QString amplification;
+    if (value && *value) {
+        if (**value == u"error")
+            part.Error = service.Service.Name + QStringLiteral(": the answer holds no ground amplification factor");
+        else
+            amplification = **value;
+    }
+    std::optional<TSiteProfile> profile;
+    QStringList profileErrors;
+    if (profileLookup) {
+        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
+                                     point.Longitude, profileErrors);
+    }
+    part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
+        answer.Amplification = amplification;
+        answer.Profile = profile;
+        answer.ProfileErrors = profileErrors;
+    };
     return part;
 }
 
@@ -217,11 +258,12 @@ QStringList TPointAnswer::Errors() const
         if (!error->isEmpty())
             errors.append(*error);
     }
-    return errors;
+    return errors + ProfileErrors;
 }
 
-void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting)
+void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
+                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
+                  const std::function<void()>& beforeWaiting)
 {
     const auto board = std::make_shared<TBoard>(next);
     TServiceClient reverse(policy, {QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder")});
@@ -233,7 +275,14 @@ void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const T
                           return AskReverse(service, point, municipalities);
                       });
     });
-    std::thread meshWorker([&] { ServiceWorker(*board, mesh, &TPointAnswer::MeshError, AskMesh); });
+    std::optional<TProfileLookup> profileLookup;
+    if (profile)
+        profileLookup.emplace(*profile);
+    std::thread meshWorker([&] {
+        ServiceWorker(*board, mesh, &TPointAnswer::MeshError, [&](TServiceClient& service, const TPointLine& point) {
+            return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
+        });
+    });
     const auto finish = [&] {
         bool readerStuck = false;
         {
