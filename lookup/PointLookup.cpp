@@ -1,10 +1,6 @@
 #include "lookup/PointLookup.h"
 
-#include "core/ErrorLog.h"
-#include "core/Exception.h"
-#include "core/MeshInfo.h"
-#include "core/ReverseGeocoder.h"
-#include "core/ServicePoliteness.h"
+#include "lookup/PointServices.h"
 
 #include <condition_variable>
 #include <deque>
@@ -73,150 +69,6 @@ void ReadPoints(const std::shared_ptr<TBoard>& board)
     }
 }
 
-// What one service found about one point.
-struct TPart {
-    QString Error;
-    std::function<void(TPointAnswer&)> Fill;
-};
-
-// A service as its answers and its log entries name it.
-struct TService {
-    QString Name;
-    QString LogContext;
-};
-
-// One service's client and manners, used from its own thread.
-struct TServiceClient {
-    TServiceClient(const TLookupPolicy& policy, TService service)
-        : Service(std::move(service))
-        , Politeness({std::chrono::seconds(1), policy.Retries, policy.GiveUpAfter, std::chrono::minutes(1),
-                      std::chrono::minutes(10)},
-                     SteadyWaitClock())
-    {
-        try {
-            Client.emplace(THttpsGet::TOptions{policy.Timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
-        } catch (const std::exception& failure) {
-            ClientError = MessageOf(failure);
-        }
-    }
-
-    // The answer of request, asked politely; nothing when it failed or was not asked, with
-    // the reason in error and a failed request logged once (not once per try).
-    template <typename Request>
-    auto Ask(const Request& request, QString& error) -> std::optional<decltype(request(std::declval<THttpsGet&>()))>
-    {
-        if (!Client) {
-            error = Service.Name + QStringLiteral(": ") + ClientError;
-            return std::nullopt;
-        }
-        try {
-            return Politeness.Ask([&] { return request(*Client); });
-        } catch (const TServicePoliteness::TNotAsked& notAsked) {
-            error = Service.Name + QStringLiteral(": ") + notAsked.Message();
-        } catch (const std::exception& failure) {
-            WriteErrorLog(Service.LogContext, MessageOf(failure));
-            error = Service.Name + QStringLiteral(": ") + MessageOf(failure);
-        }
-        return std::nullopt;
-    }
-
-    // One GET through the service's manners, for a caller that takes failures as they come:
-    // they are thrown (a failed request logged once); so is no data (404) as a failure with
-    // that status, though to the manners it is an answer.
-    QByteArray Get(const QString& url)
-    {
-        if (!Client)
-            throw TException(ClientError);
-        std::optional<QByteArray> body;
-        try {
-            body = Politeness.Ask([&]() -> std::optional<QByteArray> {
-                try {
-                    return Client->Get(url);
-                } catch (const THttpsGet::TFailure& failure) {
-                    if (failure.Status() == 404)
-                        return std::nullopt;
-                    throw;
-                }
-            });
-        } catch (const TServicePoliteness::TNotAsked&) {
-            throw;
-        } catch (const std::exception& failure) {
-            WriteErrorLog(Service.LogContext, MessageOf(failure));
-            throw;
-        }
-        if (!body)
-            throw THttpsGet::TFailure(QStringLiteral("no data"), 404, false);
-        return *body;
-    }
-
-    TService Service;
-    TServicePoliteness Politeness;
-    std::optional<THttpsGet> Client;
-    QString ClientError;
-};
-
-TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities)
-{
-    TPart part;
-    const auto address = service.Ask(
-        [&](THttpsGet& client) { return AskReverseGeocoder(client, point.Latitude, point.Longitude); }, part.Error);
-    if (!address || !*address)
-        return part; // failed, or at sea or abroad: no municipality, no area
-    const TMunicipalityArea* row = municipalities.Find((*address)->MunicipalityCode, (*address)->Town);
-    if (!row) {
-        part.Error = service.Service.Name
-            + QStringLiteral(": municipal code %1 is not in the table").arg((*address)->MunicipalityCode);
-        return part;
-    }
-    part.Fill = [row = *row](TPointAnswer& answer) {
-        answer.AreaName = row.AreaName;
-        answer.AreaCode = row.AreaCode;
-        answer.PrefName = row.PrefName;
-        answer.CityName = row.CityName;
-    };
-    return part;
-}
-
-TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup)
-{
-    constexpr int Version = 3;
-    TPart part;
-    const float latitude = float(point.Latitude);
-    const float longitude = float(point.Longitude);
-    if (!IsInMeshInfoRange(latitude, longitude, Version))
-        return part;
-    const auto value = service.Ask(
-        [&](THttpsGet& client) -> std::optional<QString> {
-            try {
-                return AskMeshInfo(client, latitude, longitude, Version);
-            } catch (const THttpsGet::TFailure& failure) {
-                if (failure.Status() == 404)
-                    return std::nullopt; // the service has no data for the point: an answer, no failure
-                throw;
-            }
-        },
-        part.Error);
-    QString amplification;
-    if (value && *value) {
-        if (**value == u"error")
-            part.Error = service.Service.Name + QStringLiteral(": the answer holds no ground amplification factor");
-        else
-            amplification = **value;
-    }
-    std::optional<TSiteProfile> profile;
-    QStringList profileErrors;
-    if (profileLookup) {
-        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
-                                     point.Longitude, profileErrors);
-    }
-    part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
-        answer.Amplification = amplification;
-        answer.Profile = profile;
-        answer.ProfileErrors = profileErrors;
-    };
-    return part;
-}
-
 // Runs ask for every point on the board, in order, and puts what it found there.
 template <typename Ask>
 void ServiceWorker(TBoard& board, TServiceClient& service, QString TPointAnswer::*error, const Ask& ask)
@@ -266,8 +118,8 @@ void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const s
                   const std::function<void()>& beforeWaiting)
 {
     const auto board = std::make_shared<TBoard>(next);
-    TServiceClient reverse(policy, {QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder")});
-    TServiceClient mesh(policy, {QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo")});
+    TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"));
+    TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"));
     std::thread reader(ReadPoints, board);
     std::thread reverseWorker([&] {
         ServiceWorker(*board, reverse, &TPointAnswer::ReverseGeocoderError,

@@ -46,7 +46,7 @@ public:
 
     void Done(qint64 done, qint64 inputEnd)
     {
-        if (!FShown)
+        if (!FShown || done == 0) // nothing to tell a rate or a time left from yet
             return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
