@@ -1,3 +1,4 @@
+#include "ErrorLogEntries.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
 
@@ -133,19 +134,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");  // the answer, after the header when there is one
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QList<int>>("requests"); // ground, hazard
+        QTest::addColumn<QStringList>("log");     // the entries, without their timestamps
         const QStringList points = {"points", "--profile", "--retries", "0"};
         const QString tokyoAreas = "東京駅,35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,";
         QTest::newRow("documented, csv") << points << "documented"
                                          << "documented" << Tokyo
                                          << tokyoAreas
                 + "5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,"
-                                         << 0 << QList<int>{1, 1};
+                                         << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("documented, tsv")
             << points + QStringList{"--format", "tsv"} << "documented"
             << "documented" << Tokyo
             << "東京駅\t35.681236\t139.767125\t東京都２３区\t350\t東京都\t千代田区\t1.29\t5339461132\t1.29\t297.6\t13\t"
                "ローム台地\t0.958712\t0.781234\t0.473500\t0.150000\t"
-            << 0 << QList<int>{1, 1};
+            << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("documented, json")
             << points + QStringList{"--format", "json"} << "documented"
             << "documented" << Tokyo
@@ -160,7 +162,7 @@ private Q_SLOTS:
                R"("30\u5e74\u9707\u5ea65\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.781234",)"
                R"("30\u5e74\u9707\u5ea66\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.473500",)"
                R"("30\u5e74\u9707\u5ea66\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.150000","\u30a8\u30e9\u30fc":""})"
-            << 0 << QList<int>{1, 1};
+            << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("point: json by default")
             << QStringList{"point", "--profile", "35.681236", "139.767125"} << "documented"
             << "documented"
@@ -176,25 +178,26 @@ private Q_SLOTS:
                R"("30\u5e74\u9707\u5ea65\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.781234",)"
                R"("30\u5e74\u9707\u5ea66\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.473500",)"
                R"("30\u5e74\u9707\u5ea66\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.150000","\u30a8\u30e9\u30fc":""})"
-            << 0 << QList<int>{1, 1};
+            << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("point: csv on request")
             << QStringList{"point", "--profile", "--format", "csv", "35.681236", "139.767125"} << "documented"
             << "documented"
             << ""
             << ",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,5339461132,1.29,297.6,13,ローム台地,"
                "0.958712,0.781234,0.473500,0.150000,"
-            << 0 << QList<int>{1, 1};
+            << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("byte order mark") << points << "bom"
                                          << "bom" << Tokyo
                                          << tokyoAreas
                 + "5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,"
-                                         << 0 << QList<int>{1, 1};
+                                         << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("no data: 404 and an empty collection")
             << points << "404"
-            << "empty-features" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1};
+            << "empty-features" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1}
+            << QStringList();
         QTest::newRow("values without text")
             << points << "empty-values"
-            << "empty-values" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1};
+            << "empty-values" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1} << QStringList();
         QTest::newRow("values that fail their checks") << points << "bad-values"
                                                        << "bad-values" << Tokyo
                                                        << tokyoAreas
@@ -203,18 +206,19 @@ private Q_SLOTS:
                   "U+001B; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I45_PS is not a probability (above 1); J-SHIS "
                   "pshm/Y2020/AVR/TTL_MTTL: T30_I50_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: "
                   "T30_I55_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I60_PS is not a text"
-                                                       << 1 << QList<int>{1, 1};
+                                                       << 1 << QList<int>{1, 1} << QStringList();
         QTest::newRow("malformed answers") << points << "html"
                                            << "truncated" << Tokyo
                                            << tokyoAreas
                 + "5339461132,,,,,,,,,J-SHIS sstrct/V4: unexpected answer of J-SHIS: illegal value; J-SHIS "
                   "pshm/Y2020/AVR/TTL_MTTL: unexpected answer of J-SHIS: unterminated string"
-                                           << 1 << QList<int>{1, 1};
+                                           << 1 << QList<int>{1, 1} << QStringList();
         QTest::newRow("a server error") << points << "documented"
                                         << "500" << Tokyo
                                         << tokyoAreas
                 + "5339461132,1.29,297.6,13,ローム台地,,,,,J-SHIS pshm/Y2020/AVR/TTL_MTTL: HTTP/1.1 500 Internal Server "
-                  "Error" << 1 << QList<int>{1, 1};
+                  "Error" << 1 << QList<int>{1, 1}
+                                        << QStringList{"GetMeshInfo:HTTP/1.1 500 Internal Server Error"};
         // J-SHIS is one service: its refusal of one API closes them all.
         QTest::newRow("403 from one API") << points << "403"
                                           << "documented" << Tokyo + Tokyo
@@ -224,11 +228,13 @@ private Q_SLOTS:
                   "東京都２３区,350,東京都,千代田区,,5339461132,,,,,,,,,J-SHIS: not asked: it refused an earlier "
                   "request (HTTP/1.1 403 Forbidden); J-SHIS sstrct/V4: not asked: it refused an earlier request (HTTP/1.1 "
                   "403 Forbidden); J-SHIS pshm/Y2020/AVR/TTL_MTTL: not asked: it refused an earlier request (HTTP/1.1 "
-                  "403 Forbidden)" << 1 << QList<int>{1, 0};
-        QTest::newRow("outside J-SHIS's area: nothing asked") << points << "documented"
-                                                              << "documented"
-                                                              << "10,10,far\n"
-                                                              << "far,10,10,,,,,,,,,,,,,,," << 0 << QList<int>{0, 0};
+                  "403 Forbidden)" << 1 << QList<int>{1, 0}
+                                          << QStringList{"GetMeshInfo:HTTP/1.1 403 Forbidden"};
+        QTest::newRow("outside J-SHIS's area: nothing asked")
+            << points << "documented"
+            << "documented"
+            << "10,10,far\n"
+            << "far,10,10,,,,,,,,,,,,,,," << 0 << QList<int>{0, 0} << QStringList();
     }
 
     void profileRow()
@@ -240,7 +246,9 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(int, exitCode);
         QFETCH(QList<int>, requests);
+        QFETCH(QStringList, log);
         QVERIFY(SetAnswers(ground, hazard));
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
 
         const TRun run = Lookup(arguments, input);
         QStringList lines = run.Output.split(u'\n');
@@ -251,6 +259,7 @@ private Q_SLOTS:
         QCOMPARE(run.ExitCode, exitCode);
         QCOMPARE(FJshis.RequestCount(Ground), requests[0]);
         QCOMPARE(FJshis.RequestCount(Hazard), requests[1]);
+        QCOMPARE(ErrorLogEntries(FWork.path()), log);
     }
 
     // All of J-SHIS's APIs share one budget: never two requests to it within a second.
