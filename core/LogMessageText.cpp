@@ -1,18 +1,10 @@
 #include "core/LogMessageText.h"
 
+#include "core/ControlCharacter.h"
+
 #include <QStringView>
 
 namespace {
-
-// Characters that could move, hide or reorder what a reader sees, or break a line for a
-// reader that knows Unicode's own line breaks: C0, DEL, C1, U+2028/2029, and the format
-// characters (bidirectional overrides and isolates, invisible joiners, the byte order mark).
-bool MustBeEscaped(char32_t c)
-{
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-        return true;
-    return QChar::category(c) == QChar::Other_Format;
-}
 
 bool IsAsciiDigit(QChar c)
 {
@@ -60,7 +52,7 @@ QString LogMessageText(const QString& message)
             ++i;
         }
         ++i;
-        const bool escape = MustBeEscaped(c) || (c == u'>' && EndsTimestamp(message, start));
+        const bool escape = IsControlCharacter(c) || (c == u'>' && EndsTimestamp(message, start));
         const QString piece = escape ? Escaped(c) : message.sliced(start, i - start);
         if (result.size() + piece.size() > MaxLogMessageLength) {
             result += QStringView(LogMessageCutMark);

@@ -1,25 +1,22 @@
 #include "core/MeshInfo.h"
 
+#include "core/ControlCharacter.h"
 #include "core/ErrorLog.h"
 #include "core/Exception.h"
 #include "core/HttpsGet.h"
-#include "core/NumberText.h"
+#include "core/JshisApi.h"
 #include "core/Utf8Lines.h"
 
 #include <QStringView>
 
 namespace {
 
-QString Server()
-{
-    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
-}
-
+// The position goes out as the single-precision value's own digits (35.6895 as
+// 35.6894989013672), as the window has always asked.
 QString MeshInfoUrl(float latitude, float longitude, int version)
 {
-    return Server() + QStringLiteral("/map/api/sstrct/V") + QString::number(version)
-        + QStringLiteral("/meshinfo.gml?position=") + NumberToText(double(longitude)) + u','
-        + NumberToText(double(latitude)) + QStringLiteral("&epsg=4326");
+    const TJshisModel model{TJshisApi::ShallowStructure, QStringLiteral("V") + QString::number(version)};
+    return JshisMeshInfoUrl(model, u"gml", JshisPositionQuery(latitude, longitude));
 }
 
 // The answer is taken as plain text, not parsed as XML: the first opening and the first
@@ -43,19 +40,6 @@ QString ArvOf(const QString& text)
 
 constexpr qsizetype MaxArvLength = 32;
 
-bool IsControl(QChar c)
-{
-    switch (c.category()) {
-    case QChar::Other_Control: // C0, DEL, C1: line breaks, escape, NUL
-    case QChar::Other_Format:  // bidirectional overrides, invisible joiners
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The value goes into the grid and, unchanged, into the copy line, which a receiver splits
 // at "," and "=": a text that could forge a field or break the line is refused. Gives why,
 // or the empty text for a usable value.
@@ -64,7 +48,7 @@ QString WhyArvIsUnusable(const QString& arv)
     if (arv.size() > MaxArvLength)
         return QStringLiteral("the jshis:ARV text is too long (%1 characters)").arg(arv.size());
     for (const QChar c : arv) {
-        if (IsControl(c))
+        if (IsControlCharacter(c.unicode()))
             return QStringLiteral("the jshis:ARV text holds the control character U+%1")
                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
         if (c == u',' || c == u'=')

@@ -23,11 +23,11 @@ int RunPoint(const QStringList& arguments)
                 return std::nullopt;
             return point;
         };
-        LookUpPoints(onlyThePoint, options->Policy, municipalities, [&](const TPointAnswer& answer) {
-            const QString header = PointHeaderLine(options->Format);
+        LookUpPoints(onlyThePoint, options->Policy, options->Profile, municipalities, [&](const TPointAnswer& answer) {
+            const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
             if (!header.isEmpty())
                 WriteOutputLine(header);
-            WriteOutputLine(PointAnswerLine(answer, options->Format));
+            WriteOutputLine(PointAnswerLine(answer, options->Format, options->Profile.has_value()));
             for (const QString& written : WrittenErrors(answer))
                 WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(written));
             failed = !answer.Errors().isEmpty();

@@ -110,11 +110,12 @@ QStringList TPointAnswer::Errors() const
         if (!error->isEmpty())
             errors.append(*error);
     }
-    return errors;
+    return errors + ProfileErrors;
 }
 
-void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting)
+void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
+                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
+                  const std::function<void()>& beforeWaiting)
 {
     const auto board = std::make_shared<TBoard>(next);
     TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"));
@@ -126,7 +127,14 @@ void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const T
                           return AskReverse(service, point, municipalities);
                       });
     });
-    std::thread meshWorker([&] { ServiceWorker(*board, mesh, &TPointAnswer::MeshError, AskMesh); });
+    std::optional<TProfileLookup> profileLookup;
+    if (profile)
+        profileLookup.emplace(*profile);
+    std::thread meshWorker([&] {
+        ServiceWorker(*board, mesh, &TPointAnswer::MeshError, [&](TServiceClient& service, const TPointLine& point) {
+            return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
+        });
+    });
     const auto finish = [&] {
         bool readerStuck = false;
         {

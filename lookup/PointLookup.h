@@ -3,6 +3,7 @@
 #include "core/HttpsGet.h"
 #include "core/MunicipalityAreas.h"
 #include "lookup/PointInput.h"
+#include "lookup/ProfileLookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +26,13 @@ struct TPointAnswer {
     QString PrefName;
     QString CityName;
     QString Amplification;
-    QString ReverseGeocoderError; // "reverse geocoder: …", as found: text from outside unescaped
-    QString MeshError;            // "J-SHIS: …", likewise
+    QString ReverseGeocoderError;        // "reverse geocoder: …", as found: text from outside unescaped
+    QString MeshError;                   // "J-SHIS: …", likewise
+    std::optional<TSiteProfile> Profile; // when J-SHIS was asked for it
+    QStringList ProfileErrors;           // "J-SHIS sstrct/V4: …", likewise
 
-    // The line's own error, then the reverse geocoder's, then J-SHIS's, those there are:
+    // The line's own error, then the reverse geocoder's, then J-SHIS's (its ARV, then the
+    // profile's), those there are:
     // always in this order, whichever service answered first.
     QStringList Errors() const;
 };
@@ -41,13 +45,15 @@ using TPointSource = std::function<std::optional<TPointLine>()>;
 // a thread of its own so the two work side by side, each as politely as
 // TServicePoliteness says. Reads a few lines ahead, never more: memory does not grow with
 // the input. Hands each answer to onAnswer on the calling thread, in input order, as soon
-// as both services are done with it, also while the input is still open. A point outside
-// J-SHIS's covered range is not asked about there; J-SHIS having no data for a point (404,
-// e.g. at sea) leaves its factor empty, no error. Every failed request (not every try) is
+// as both services are done with it, also while the input is still open. With a profile
+// request, J-SHIS is also asked for the profile of each point's 250 m mesh, through the same
+// manners as its ARV: one service, one budget. A point outside J-SHIS's covered range is not
+// asked about there; J-SHIS having no data for a point (404, e.g. at sea) leaves its values
+// empty, no error. Every failed request (not every try) is
 // logged: J-SHIS's under "GetMeshInfo", the reverse geocoder's under "ReverseGeocoder".
 // Before it waits for the next answer, it calls beforeWaiting (when given): answers handed
 // out so far can go out then, in one piece. A failure of next, onAnswer or beforeWaiting
 // ends the work and is thrown again here.
-void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const TMunicipalityAreas& municipalities,
-                  const std::function<void(const TPointAnswer&)>& onAnswer,
+void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
+                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
                   const std::function<void()>& beforeWaiting = {});

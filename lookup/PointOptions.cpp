@@ -38,16 +38,31 @@ std::optional<int> Count(const QString& text, int most)
 
 std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPointFormat defaultFormat)
 {
-    TPointOptions options{defaultFormat, {}, {}};
+    TPointOptions options{defaultFormat, {}, {}, {}};
+    TProfileRequest profile;
     QSet<QString> seen;
     qsizetype i = 0;
-    for (; i < arguments.size() && arguments[i].startsWith(QStringLiteral("--")); i += 2) {
+    for (; i < arguments.size() && arguments[i].startsWith(QStringLiteral("--")); ++i) {
         const QString& option = arguments[i];
-        if (i + 1 >= arguments.size() || seen.contains(option))
+        if (seen.contains(option))
             return std::nullopt;
         seen.insert(option);
-        const QString& value = arguments[i + 1];
-        if (option == u"--format") {
+        if (option == u"--profile")
+            continue;
+        if (option == u"--no-cache") {
+            profile.UseCache = false;
+            continue;
+        }
+        if (++i >= arguments.size())
+            return std::nullopt;
+        const QString& value = arguments[i];
+        if (option == u"--ground-model" || option == u"--hazard-model") {
+            const std::optional<TJshisModel> model = option == u"--ground-model" ? GroundModelOf(value)
+                                                                                 : HazardModelOf(value);
+            if (!model)
+                return std::nullopt;
+            (option == u"--ground-model" ? profile.Ground : profile.Hazard) = *model;
+        } else if (option == u"--format") {
             const std::optional<TPointFormat> format = PointFormatNamed(value);
             if (!format)
                 return std::nullopt;
@@ -72,6 +87,18 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
         } else {
             return std::nullopt;
         }
+    }
+    const bool profileOption = seen.contains(QStringLiteral("--ground-model"))
+        || seen.contains(QStringLiteral("--hazard-model")) || seen.contains(QStringLiteral("--no-cache"));
+    if (seen.contains(QStringLiteral("--profile"))) {
+        if (options.Format == TPointFormat::CopyLine) {
+            if (seen.contains(QStringLiteral("--format")))
+                return std::nullopt;
+            options.Format = TPointFormat::Json;
+        }
+        options.Profile = profile;
+    } else if (profileOption) {
+        return std::nullopt; // they mean nothing without a profile: a forgotten --profile
     }
     options.Positional = arguments.mid(i);
     return options;

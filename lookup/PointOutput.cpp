@@ -9,24 +9,54 @@
 
 namespace {
 
-// The columns: the label, the window's seven rows, the error.
-QStringList ColumnNames()
+// The profile's columns: the 250 m mesh code, the ground model's ARV, AVS30, landform code
+// and name, and the hazard model's probabilities of JMA intensity 5-lower, 5-upper, 6-lower
+// and 6-upper or more within 30 years.
+QStringList ProfileColumnNames()
 {
-    return QStringList{QStringLiteral("ラベル")} + PointGridKeys() + QStringList{QStringLiteral("エラー")};
+    return {QStringLiteral("メッシュコード"),
+            QStringLiteral("表層地盤増幅率"),
+            QStringLiteral("AVS30"),
+            QStringLiteral("微地形区分コード"),
+            QStringLiteral("微地形区分"),
+            QStringLiteral("30年震度5弱以上確率"),
+            QStringLiteral("30年震度5強以上確率"),
+            QStringLiteral("30年震度6弱以上確率"),
+            QStringLiteral("30年震度6強以上確率")};
 }
 
-QStringList Fields(const TPointAnswer& answer)
+QStringList ProfileFields(const std::optional<TSiteProfile>& profile)
+{
+    if (!profile)
+        return QStringList(ProfileColumnNames().size());
+    QStringList fields{profile->MeshCode};
+    for (const TJshisValue* value : ProfileValues(profile->Ground))
+        fields << value->Text;
+    for (const TJshisValue* value : ProfileValues(profile->Hazard))
+        fields << value->Text;
+    return fields;
+}
+
+// The columns: the label, the window's seven rows, the profile when asked for, the error.
+QStringList ColumnNames(bool withProfile)
+{
+    return QStringList{QStringLiteral("ラベル")} + PointGridKeys()
+        + (withProfile ? ProfileColumnNames() : QStringList()) + QStringList{QStringLiteral("エラー")};
+}
+
+QStringList Fields(const TPointAnswer& answer, bool withProfile)
 {
     const bool isPoint = answer.Point.Error.isEmpty();
-    return {answer.Point.Label,
-            isPoint ? NumberToText(answer.Point.Latitude) : QString(),
-            isPoint ? NumberToText(answer.Point.Longitude) : QString(),
-            answer.AreaName,
-            answer.AreaCode,
-            answer.PrefName,
-            answer.CityName,
-            answer.Amplification,
-            WrittenErrors(answer).join(QStringLiteral("; "))};
+    return QStringList{answer.Point.Label,
+                       isPoint ? NumberToText(answer.Point.Latitude) : QString(),
+                       isPoint ? NumberToText(answer.Point.Longitude) : QString(),
+                       answer.AreaName,
+                       answer.AreaCode,
+                       answer.PrefName,
+                       answer.CityName,
+                       answer.Amplification}
+    + (withProfile ? ProfileFields(answer.Profile) : QStringList())
+        + QStringList{WrittenErrors(answer).join(QStringLiteral("; "))};
 }
 
 // A line of fields must stay one line, also for a reader that knows Unicode's line breaks
@@ -65,9 +95,9 @@ QString CopyLineOf(const QStringList& fields)
     return CopyLine(grid);
 }
 
-QString JsonObject(const QStringList& fields)
+QString JsonObject(const QStringList& fields, bool withProfile)
 {
-    const QStringList names = ColumnNames();
+    const QStringList names = ColumnNames(withProfile);
     QStringList members;
     for (qsizetype i = 0; i < names.size(); ++i)
         members << JavaScriptStringLiteral(names[i]) + u':' + JavaScriptStringLiteral(fields[i]);
@@ -97,21 +127,21 @@ std::optional<TPointFormat> PointFormatNamed(QStringView name)
     return std::nullopt;
 }
 
-QString PointHeaderLine(TPointFormat format)
+QString PointHeaderLine(TPointFormat format, bool withProfile)
 {
     if (format == TPointFormat::Csv || format == TPointFormat::Tsv)
-        return Joined(ColumnNames(), format);
+        return Joined(ColumnNames(withProfile), format);
     return QString();
 }
 
-QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format)
+QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format, bool withProfile)
 {
-    const QStringList fields = Fields(answer);
+    const QStringList fields = Fields(answer, withProfile && format != TPointFormat::CopyLine);
     switch (format) {
     case TPointFormat::CopyLine:
         return CopyLineOf(fields);
     case TPointFormat::Json:
-        return JsonObject(fields);
+        return JsonObject(fields, withProfile);
     case TPointFormat::Csv:
     case TPointFormat::Tsv:
         break;

@@ -15,12 +15,14 @@ enum class TPointFormat { CopyLine, Csv, Tsv, Json };
 // The format of that name ("line", "csv", "tsv", "json"), or none.
 std::optional<TPointFormat> PointFormatNamed(QStringView name);
 
-// The line before the first answer; empty when the format has none.
-QString PointHeaderLine(TPointFormat format);
+// The line before the first answer; empty when the format has none. With the profile,
+// its columns stand before the error column, which stays the last.
+QString PointHeaderLine(TPointFormat format, bool withProfile);
 
 // The answer's errors as standard error and the error column show them, in the answer's
 // order: each made safe by LogMessageText, since most carry text from outside.
 QStringList WrittenErrors(const TPointAnswer& answer);
 
-// One answer as one line (no line end). Numbers as the window writes them.
-QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format);
+// One answer as one line (no line end). Numbers as the window writes them, J-SHIS's values
+// as the service wrote them. The copy line has no profile.
+QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format, bool withProfile);

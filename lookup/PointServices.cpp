@@ -23,6 +23,32 @@ void TServiceClient::LogFailure(const QString& message) const
     WriteErrorLog(FLogContext, message);
 }
 
+QByteArray TServiceClient::Get(const QString& url)
+{
+    if (!FClient)
+        throw TException(FClientError);
+    std::optional<QByteArray> body;
+    try {
+        body = FPoliteness.Ask([&]() -> std::optional<QByteArray> {
+            try {
+                return FClient->Get(url);
+            } catch (const THttpsGet::TFailure& failure) {
+                if (failure.Status() == 404)
+                    return std::nullopt;
+                throw;
+            }
+        });
+    } catch (const TServicePoliteness::TNotAsked&) {
+        throw;
+    } catch (const std::exception& failure) {
+        LogFailure(MessageOf(failure));
+        throw;
+    }
+    if (!body)
+        throw THttpsGet::TFailure(QStringLiteral("no data"), 404, false);
+    return *body;
+}
+
 TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities)
 {
     TPart part;
@@ -45,7 +71,7 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
     return part;
 }
 
-TPart AskMesh(TServiceClient& service, const TPointLine& point)
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup)
 {
     constexpr int Version = 3;
     TPart part;
@@ -64,11 +90,23 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point)
             }
         },
         part.Error);
-    if (!value || !*value)
-        return part;
-    if (**value == u"error")
-        part.Error = service.Name() + QStringLiteral(": the answer holds no ground amplification factor");
-    else
-        part.Fill = [value = **value](TPointAnswer& answer) { answer.Amplification = value; };
+    QString amplification;
+    if (value && *value) {
+        if (**value == u"error")
+            part.Error = service.Name() + QStringLiteral(": the answer holds no ground amplification factor");
+        else
+            amplification = **value;
+    }
+    std::optional<TSiteProfile> profile;
+    QStringList profileErrors;
+    if (profileLookup) {
+        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
+                                     point.Longitude, profileErrors);
+    }
+    part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
+        answer.Amplification = amplification;
+        answer.Profile = profile;
+        answer.ProfileErrors = profileErrors;
+    };
     return part;
 }

@@ -4,7 +4,9 @@
 #include "core/MunicipalityAreas.h"
 #include "core/ServicePoliteness.h"
 #include "lookup/PointLookup.h"
+#include "lookup/ProfileLookup.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -48,6 +50,11 @@ public:
         return std::nullopt;
     }
 
+    // One GET through the service's manners, for a caller that takes failures as they come:
+    // they are thrown (a failed request logged once); so is no data (404), as a failure with
+    // that status, though to the manners it is an answer.
+    QByteArray Get(const QString& url);
+
 private:
     void LogFailure(const QString& message) const;
 
@@ -62,6 +69,7 @@ private:
 // municipal code. Nothing at sea or abroad.
 TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities);
 
-// J-SHIS: the ground amplification factor. Not asked outside its covered range; its "no
-// data" (404) leaves the factor empty without an error.
-TPart AskMesh(TServiceClient& service, const TPointLine& point);
+// J-SHIS: the ground amplification factor and, given a profile lookup, the profile of the
+// point's 250 m mesh, through the same manners. Not asked outside its covered range; its "no
+// data" (404) leaves the values empty without an error.
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup);

@@ -93,7 +93,7 @@ int RunPoints(const QStringList& arguments)
     }
     try {
         const TMunicipalityAreas municipalities;
-        const QString header = PointHeaderLine(options->Format);
+        const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);
         FlushOutput();
@@ -103,7 +103,7 @@ int RunPoints(const QStringList& arguments)
         bool failed = false;
         const auto writeAnswer = [&](const TPointAnswer& answer) {
             progress.Clear();
-            WriteOutputLine(PointAnswerLine(answer, options->Format));
+            WriteOutputLine(PointAnswerLine(answer, options->Format, options->Profile.has_value()));
             failed = failed || !answer.Errors().isEmpty();
             ++done;
             lastInputEnd = answer.Point.InputEnd;
@@ -114,7 +114,7 @@ int RunPoints(const QStringList& arguments)
             FlushOutput();
             progress.Done(done, lastInputEnd);
         };
-        LookUpPoints(InputPoints(), options->Policy, municipalities, writeAnswer, showProgress);
+        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress);
         showProgress();
         progress.Clear();
         return failed ? FailureExitCode : SuccessExitCode;

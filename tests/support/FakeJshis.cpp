@@ -27,3 +27,15 @@ QJsonArray TFakeJshis::Requests()
 {
     return QJsonDocument::fromJson(FProcess.Command("requests")).array();
 }
+
+bool TFakeJshis::SetGeoJson(const QString& api, const QString& name)
+{
+    return FProcess.Command("geojson " + api.toUtf8() + ' ' + name.toUtf8()) == "ok";
+}
+
+int TFakeJshis::RequestCount(const QString& targetPrefix)
+{
+    bool ok = false;
+    const int count = FProcess.Command("count " + targetPrefix.toUtf8()).toInt(&ok);
+    return ok ? count : -1;
+}

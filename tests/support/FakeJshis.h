@@ -24,6 +24,11 @@ public:
     bool Release() { return FProcess.Command("release") == "ok"; }
     // The requests since the last scenario: [{"target": path and query, "headers": {...}}].
     QJsonArray Requests();
+    // Answers the following GeoJSON requests of one API ("sstrct" or "pshm") per the named
+    // GeoJSON scenario and forgets earlier requests.
+    bool SetGeoJson(const QString& api, const QString& name);
+    // How many requests since, of those whose target begins with the prefix; -1 on failure.
+    int RequestCount(const QString& targetPrefix);
 
 private:
     QTemporaryDir FCertificates;

@@ -1,0 +1,7 @@
+#pragma once
+
+// Whether a character would act rather than show in a terminal, a table, a log or a line of
+// fields, also for a reader that knows Unicode's own line breaks: C0 (line breaks, escape,
+// NUL), DEL, C1, the line and paragraph separators, and the format characters
+// (bidirectional overrides and isolates, invisible joiners, the byte order mark).
+bool IsControlCharacter(char32_t c);

@@ -1,0 +1,376 @@
+#include "ErrorLogEntries.h"
+#include "FakeGsi.h"
+#include "FakeJshis.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// sondrava-lookup point and points with --profile, run as processes against HTTPS stand-ins
+// of GSI's reverse geocoder and of J-SHIS (GML for the window's ARV, GeoJSON for the profile)
+// on 127.0.0.1, with a cache directory of their own.
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Output;
+    QString Errors;
+};
+
+const QString Ground = QStringLiteral("/map/api/sstrct/V4/meshinfo.geojson?meshcode=");
+const QString Hazard = QStringLiteral("/map/api/pshm/Y2020/AVR/TTL_MTTL/meshinfo.geojson?meshcode=");
+const QString Tokyo = QStringLiteral("35.681236,139.767125,東京駅\n");
+const QString TokyoMesh = QStringLiteral("5339461132");
+
+// Where the cache keeps an API's answer about the Tokyo station mesh.
+QString CacheFile(const QString& cacheHome, bool ground)
+{
+    return cacheHome
+        + (ground ? QStringLiteral("/Sondrava/jshis/sstrct/V4/")
+                  : QStringLiteral("/Sondrava/jshis/pshm/Y2020/AVR/TTL_MTTL/"))
+        + TokyoMesh + QStringLiteral(".geojson");
+}
+
+} // namespace
+
+class TestProfileCommands : public QObject {
+    Q_OBJECT
+private:
+    TRun Lookup(const QStringList& arguments, const QString& input = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), FCacheHome->path());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
+        process.write(input.toUtf8());
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // Answers the next requests of both GeoJSON APIs per the named scenarios, the window's
+    // ARV as documented, and forgets the requests before.
+    bool SetAnswers(const QString& ground, const QString& hazard)
+    {
+        return FJshis.SetScenario(QStringLiteral("arv")) && FJshis.SetGeoJson(QStringLiteral("sstrct"), ground)
+            && FJshis.SetGeoJson(QStringLiteral("pshm"), hazard);
+    }
+
+    TFakeJshis FJshis;
+    TFakeGsi FGsi;
+    QTemporaryDir FWork;
+    std::optional<QTemporaryDir> FCacheHome; // a fresh one for every test function
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
+        QVERIFY(FGsi.StartHttps());
+        QByteArray certificates;
+        for (const QString& path : {FJshis.CertificateFile(), FGsi.CertificateFile()}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            certificates += file.readAll() + '\n';
+        }
+        QFile bundle(FWork.filePath(QStringLiteral("stand-ins.pem")));
+        QVERIFY(bundle.open(QIODevice::WriteOnly));
+        QCOMPARE(bundle.write(certificates), certificates.size());
+    }
+
+    void init()
+    {
+        FCacheHome.emplace();
+        QVERIFY(FCacheHome->isValid());
+        QVERIFY(SetAnswers(QStringLiteral("documented"), QStringLiteral("documented")));
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("csv") << "csv"
+                             << "ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,メッシュコード,"
+                                "表層地盤増幅率,AVS30,微地形区分コード,微地形区分,30年震度5弱以上確率,"
+                                "30年震度5強以上確率,30年震度6弱以上確率,30年震度6強以上確率,エラー";
+        QTest::newRow("tsv")
+            << "tsv"
+            << "ラベル\t緯度\t経度\tエリア名\tエリアコード\t都道府県\t市区町村\t地盤増幅率\tメッシュコード\t"
+               "表層地盤増幅率\tAVS30\t微地形区分コード\t微地形区分\t30年震度5弱以上確率\t"
+               "30年震度5強以上確率\t30年震度6弱以上確率\t30年震度6強以上確率\tエラー";
+    }
+
+    void header()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, header);
+        const TRun run = Lookup({"points", "--profile", "--format", format}, QString());
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Output, header + u'\n');
+        QCOMPARE(FJshis.RequestCount(QStringLiteral("/")), 0);
+    }
+
+    // One site, each API answering as a row says: the exact answer line, the exit code and
+    // the requests each API saw.
+    void profileRow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("ground"); // the stand-in's GeoJSON scenarios
+        QTest::addColumn<QString>("hazard");
+        QTest::addColumn<QString>("input"); // for points
+        QTest::addColumn<QString>("line");  // the answer, after the header when there is one
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<int>>("requests"); // ground, hazard
+        QTest::addColumn<QStringList>("log");     // the entries, without their timestamps
+        const QStringList points = {"points", "--profile", "--retries", "0"};
+        const QString tokyoAreas = "東京駅,35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,";
+        QTest::newRow("documented, csv") << points << "documented"
+                                         << "documented" << Tokyo
+                                         << tokyoAreas
+                + "5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,"
+                                         << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("documented, tsv")
+            << points + QStringList{"--format", "tsv"} << "documented"
+            << "documented" << Tokyo
+            << "東京駅\t35.681236\t139.767125\t東京都２３区\t350\t東京都\t千代田区\t1.29\t5339461132\t1.29\t297.6\t13\t"
+               "ローム台地\t0.958712\t0.781234\t0.473500\t0.150000\t"
+            << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("documented, json")
+            << points + QStringList{"--format", "json"} << "documented"
+            << "documented" << Tokyo
+            << R"({"\u30e9\u30d9\u30eb":"\u6771\u4eac\u99c5","\u7def\u5ea6":"35.681236","\u7d4c\u5ea6":"139.767125",)"
+               R"("\u30a8\u30ea\u30a2\u540d":"\u6771\u4eac\u90fd\uff12\uff13\u533a",)"
+               R"("\u30a8\u30ea\u30a2\u30b3\u30fc\u30c9":"350","\u90fd\u9053\u5e9c\u770c":"\u6771\u4eac\u90fd",)"
+               R"("\u5e02\u533a\u753a\u6751":"\u5343\u4ee3\u7530\u533a","\u5730\u76e4\u5897\u5e45\u7387":"1.29",)"
+               R"("\u30e1\u30c3\u30b7\u30e5\u30b3\u30fc\u30c9":"5339461132","\u8868\u5c64\u5730\u76e4\u5897\u5e45\u7387":"1.29",)"
+               R"("AVS30":"297.6","\u5fae\u5730\u5f62\u533a\u5206\u30b3\u30fc\u30c9":"13",)"
+               R"("\u5fae\u5730\u5f62\u533a\u5206":"\u30ed\u30fc\u30e0\u53f0\u5730",)"
+               R"("30\u5e74\u9707\u5ea65\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.958712",)"
+               R"("30\u5e74\u9707\u5ea65\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.781234",)"
+               R"("30\u5e74\u9707\u5ea66\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.473500",)"
+               R"("30\u5e74\u9707\u5ea66\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.150000","\u30a8\u30e9\u30fc":""})"
+            << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("point: json by default")
+            << QStringList{"point", "--profile", "35.681236", "139.767125"} << "documented"
+            << "documented"
+            << ""
+            << R"({"\u30e9\u30d9\u30eb":"","\u7def\u5ea6":"35.681236","\u7d4c\u5ea6":"139.767125",)"
+               R"("\u30a8\u30ea\u30a2\u540d":"\u6771\u4eac\u90fd\uff12\uff13\u533a",)"
+               R"("\u30a8\u30ea\u30a2\u30b3\u30fc\u30c9":"350","\u90fd\u9053\u5e9c\u770c":"\u6771\u4eac\u90fd",)"
+               R"("\u5e02\u533a\u753a\u6751":"\u5343\u4ee3\u7530\u533a","\u5730\u76e4\u5897\u5e45\u7387":"1.29",)"
+               R"("\u30e1\u30c3\u30b7\u30e5\u30b3\u30fc\u30c9":"5339461132","\u8868\u5c64\u5730\u76e4\u5897\u5e45\u7387":"1.29",)"
+               R"("AVS30":"297.6","\u5fae\u5730\u5f62\u533a\u5206\u30b3\u30fc\u30c9":"13",)"
+               R"("\u5fae\u5730\u5f62\u533a\u5206":"\u30ed\u30fc\u30e0\u53f0\u5730",)"
+               R"("30\u5e74\u9707\u5ea65\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.958712",)"
+               R"("30\u5e74\u9707\u5ea65\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.781234",)"
+               R"("30\u5e74\u9707\u5ea66\u5f31\u4ee5\u4e0a\u78ba\u7387":"0.473500",)"
+               R"("30\u5e74\u9707\u5ea66\u5f37\u4ee5\u4e0a\u78ba\u7387":"0.150000","\u30a8\u30e9\u30fc":""})"
+            << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("point: csv on request")
+            << QStringList{"point", "--profile", "--format", "csv", "35.681236", "139.767125"} << "documented"
+            << "documented"
+            << ""
+            << ",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,5339461132,1.29,297.6,13,ローム台地,"
+               "0.958712,0.781234,0.473500,0.150000,"
+            << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("byte order mark") << points << "bom"
+                                         << "bom" << Tokyo
+                                         << tokyoAreas
+                + "5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,"
+                                         << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("no data: 404 and an empty collection")
+            << points << "404"
+            << "empty-features" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1}
+            << QStringList();
+        QTest::newRow("values without text")
+            << points << "empty-values"
+            << "empty-values" << Tokyo << tokyoAreas + "5339461132,,,,,,,,," << 0 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("values that fail their checks") << points << "bad-values"
+                                                       << "bad-values" << Tokyo
+                                                       << tokyoAreas
+                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: ARV is not a text; J-SHIS sstrct/V4: AVS is not a decimal number; "
+                  "J-SHIS sstrct/V4: JCODE is not a whole number; J-SHIS sstrct/V4: JNAME holds the control character "
+                  "U+001B; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I45_PS is not a probability (above 1); J-SHIS "
+                  "pshm/Y2020/AVR/TTL_MTTL: T30_I50_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: "
+                  "T30_I55_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I60_PS is not a text"
+                                                       << 1 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("malformed answers") << points << "html"
+                                           << "truncated" << Tokyo
+                                           << tokyoAreas
+                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: unexpected answer of J-SHIS: illegal value; J-SHIS "
+                  "pshm/Y2020/AVR/TTL_MTTL: unexpected answer of J-SHIS: unterminated string"
+                                           << 1 << QList<int>{1, 1} << QStringList();
+        QTest::newRow("a server error") << points << "documented"
+                                        << "500" << Tokyo
+                                        << tokyoAreas
+                + "5339461132,1.29,297.6,13,ローム台地,,,,,J-SHIS pshm/Y2020/AVR/TTL_MTTL: HTTP/1.1 500 Internal Server "
+                  "Error" << 1 << QList<int>{1, 1}
+                                        << QStringList{"GetMeshInfo:HTTP/1.1 500 Internal Server Error"};
+        // J-SHIS is one service: its refusal of one API closes them all.
+        QTest::newRow("403 from one API") << points << "403"
+                                          << "documented" << Tokyo + Tokyo
+                                          << tokyoAreas
+                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: HTTP/1.1 403 Forbidden; J-SHIS pshm/Y2020/AVR/TTL_MTTL: not "
+                  "asked: it refused an earlier request (HTTP/1.1 403 Forbidden)\n東京駅,35.681236,139.767125,"
+                  "東京都２３区,350,東京都,千代田区,,5339461132,,,,,,,,,J-SHIS: not asked: it refused an earlier "
+                  "request (HTTP/1.1 403 Forbidden); J-SHIS sstrct/V4: not asked: it refused an earlier request (HTTP/1.1 "
+                  "403 Forbidden); J-SHIS pshm/Y2020/AVR/TTL_MTTL: not asked: it refused an earlier request (HTTP/1.1 "
+                  "403 Forbidden)" << 1 << QList<int>{1, 0}
+                                          << QStringList{"GetMeshInfo:HTTP/1.1 403 Forbidden"};
+        QTest::newRow("outside J-SHIS's area: nothing asked")
+            << points << "documented"
+            << "documented"
+            << "10,10,far\n"
+            << "far,10,10,,,,,,,,,,,,,,," << 0 << QList<int>{0, 0} << QStringList();
+    }
+
+    void profileRow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, ground);
+        QFETCH(QString, hazard);
+        QFETCH(QString, input);
+        QFETCH(QString, line);
+        QFETCH(int, exitCode);
+        QFETCH(QList<int>, requests);
+        QFETCH(QStringList, log);
+        QVERIFY(SetAnswers(ground, hazard));
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+
+        const TRun run = Lookup(arguments, input);
+        QStringList lines = run.Output.split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        if (lines.first().startsWith(QStringLiteral("ラベル")))
+            lines.removeFirst(); // the header
+        QCOMPARE(lines.join(u'\n'), line);
+        QCOMPARE(run.ExitCode, exitCode);
+        QCOMPARE(FJshis.RequestCount(Ground), requests[0]);
+        QCOMPARE(FJshis.RequestCount(Hazard), requests[1]);
+        QCOMPARE(ErrorLogEntries(FWork.path()), log);
+    }
+
+    // All of J-SHIS's APIs share one budget: never two requests to it within a second.
+    void oneBudgetForJshis()
+    {
+        const QString input = QStringLiteral("35.681236,139.767125\n35.689634,139.692101\n");
+        const TRun run = Lookup({"points", "--profile", "--no-cache"}, input);
+        QCOMPARE(run.ExitCode, 0);
+        const QJsonArray seen = FJshis.Requests();
+        QCOMPARE(seen.size(), 6); // the window's ARV and both APIs, for two meshes
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            const double gap = seen[i].toObject()[QStringLiteral("time")].toDouble()
+                - seen[i - 1].toObject()[QStringLiteral("time")].toDouble();
+            QVERIFY2(gap >= 1.0, qPrintable(QString::number(gap)));
+        }
+    }
+
+    // Requests for one list of sites, run after run, as the cache stands.
+    void requestCounts_data()
+    {
+        QTest::addColumn<QString>("change"); // to the cache before the second run
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<int>>("first");  // ground and hazard requests of the first run
+        QTest::addColumn<QList<int>>("second"); // of the second
+        // Three sites: the first two in one 250 m mesh, the third in another.
+        QTest::newRow("second run from the cache") << "" << QStringList() << QList<int>{2, 2} << QList<int>{0, 0};
+        QTest::newRow("an expired entry") << "expire" << QStringList() << QList<int>{2, 2} << QList<int>{1, 0};
+        QTest::newRow("a corrupt entry") << "corrupt" << QStringList() << QList<int>{2, 2} << QList<int>{0, 1};
+        QTest::newRow("--no-cache") << "" << QStringList{"--no-cache"} << QList<int>{2, 2} << QList<int>{2, 2};
+    }
+
+    void requestCounts()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, options);
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, second);
+        const QString input = QStringLiteral("35.681236,139.767125,a\n35.6812,139.7671,b\n35.689634,139.692101,c\n");
+        const QStringList arguments = QStringList{"points", "--profile"} + options;
+
+        const TRun firstRun = Lookup(arguments, input);
+        QCOMPARE(firstRun.ExitCode, 0);
+        QCOMPARE(FJshis.RequestCount(Ground), first[0]);
+        QCOMPARE(FJshis.RequestCount(Hazard), first[1]);
+        const QString groundFile = CacheFile(FCacheHome->path(), true);
+        const QString hazardFile = CacheFile(FCacheHome->path(), false);
+        QCOMPARE(QFile::exists(groundFile), options.isEmpty());
+        if (change == u"expire") {
+            QFile file(groundFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-31), QFileDevice::FileModificationTime));
+        } else if (change == u"corrupt") {
+            QFile file(hazardFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write("{\"type\":\"Featu") > 0);
+        }
+        QVERIFY(SetAnswers(QStringLiteral("documented"), QStringLiteral("documented")));
+
+        const TRun secondRun = Lookup(arguments, input);
+        QCOMPARE(secondRun.ExitCode, 0);
+        QCOMPARE(secondRun.Output, firstRun.Output);
+        QCOMPARE(FJshis.RequestCount(Ground), second[0]);
+        QCOMPARE(FJshis.RequestCount(Hazard), second[1]);
+        if (options.isEmpty()) {
+            // Whatever the cache held, it holds the answer again.
+            for (const QString& path : {groundFile, hazardFile}) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
+            }
+        }
+    }
+
+    // Options that mean nothing, or cannot be kept, are a usage error.
+    void refusedOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("copy line with a profile") << QStringList{"point", "--profile", "--format", "line", "35", "139"};
+        QTest::newRow("points: copy line with a profile") << QStringList{"points", "--format", "line", "--profile"};
+        QTest::newRow("no-cache without a profile") << QStringList{"point", "--no-cache", "35", "139"};
+        QTest::newRow("a model without a profile") << QStringList{"points", "--ground-model", "V4"};
+        QTest::newRow("no such ground model") << QStringList{"points", "--profile", "--ground-model", "V4/../x"};
+        QTest::newRow("no such hazard model") << QStringList{"points", "--profile", "--hazard-model", "Y2020"};
+        QTest::newRow("profile twice") << QStringList{"points", "--profile", "--profile"};
+    }
+
+    void refusedOptions()
+    {
+        QFETCH(QStringList, arguments);
+        const TRun run = Lookup(arguments, Tokyo);
+        QCOMPARE(run.ExitCode, 2);
+        QCOMPARE(run.Output, QString());
+        QVERIFY(run.Errors.startsWith(QStringLiteral("Usage: ")));
+        QCOMPARE(FJshis.RequestCount(QStringLiteral("/")), 0);
+    }
+
+    // Other models are asked by their own paths and kept apart in the cache.
+    void otherModels()
+    {
+        const TRun run = Lookup({"point", "--profile", "--ground-model", "V3", "--hazard-model", "Y2020/MAX/TTL_MTTL",
+                                 "--format", "csv", "35.681236", "139.767125"});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(FJshis.RequestCount(QStringLiteral("/map/api/sstrct/V3/meshinfo.geojson?meshcode=5339461132")), 1);
+        QCOMPARE(FJshis.RequestCount(
+                     QStringLiteral("/map/api/pshm/Y2020/MAX/TTL_MTTL/meshinfo.geojson?meshcode=5339461132")),
+                 1);
+        QVERIFY(QFile::exists(FCacheHome->path()
+                              + QStringLiteral("/Sondrava/jshis/pshm/Y2020/MAX/TTL_MTTL/5339461132.geojson")));
+        QVERIFY(!QFile::exists(CacheFile(FCacheHome->path(), true)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfileCommands)
+#include "tst_ProfileCommands.moc"
