@@ -6,19 +6,19 @@ window.PickList = (function () {
   let open = null;
   let serial = 0;
 
-  // Builds the list into parent and gives it the keyboard. spec: labels (texts), active
+  // Builds the list into parent and gives it the keyboard. request: labels (texts), active
   // (the index marked first), name (what the list is for, for screen readers), choose(index),
   // closed() (after every close, chosen or not). Returns the list's handle, whose finish()
   // closes it without a choice.
-  function show(parent, spec) {
+  function show(parent, request) {
     close();
     const id = "pick-list-" + ++serial;
     const list = document.createElement("div");
     list.className = "pick-list";
     list.setAttribute("role", "listbox");
-    list.setAttribute("aria-label", spec.name);
+    list.setAttribute("aria-label", request.name);
     list.tabIndex = 0;
-    const options = spec.labels.map(function (label, index) {
+    const options = request.labels.map(function (label, index) {
       const option = document.createElement("div");
       option.className = "pick-option";
       option.id = id + "-" + index;
@@ -49,7 +49,7 @@ window.PickList = (function () {
 
     function choose(index) {
       finish();
-      spec.choose(index);
+      request.choose(index);
     }
 
     function finish() {
@@ -57,7 +57,7 @@ window.PickList = (function () {
         return;
       open = null;
       list.remove();
-      spec.closed();
+      request.closed();
     }
 
     const Moves = {
@@ -85,7 +85,7 @@ window.PickList = (function () {
     });
 
     parent.appendChild(list);
-    mark(spec.active);
+    mark(request.active);
     open = current;
     list.focus();
     return current;
