@@ -1,3 +1,4 @@
+#include "CertificateBundle.h"
 #include "ErrorLogEntries.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
@@ -80,15 +81,9 @@ private Q_SLOTS:
     {
         QVERIFY2(FJshis.Start(), qPrintable(FJshis.Error()));
         QVERIFY(FGsi.StartHttps());
-        QByteArray certificates;
-        for (const QString& path : {FJshis.CertificateFile(), FGsi.CertificateFile()}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            certificates += file.readAll() + '\n';
-        }
-        QFile bundle(FWork.filePath(QStringLiteral("stand-ins.pem")));
-        QVERIFY(bundle.open(QIODevice::WriteOnly));
-        QCOMPARE(bundle.write(certificates), certificates.size());
+        // One file of trusted certificates for both stand-ins.
+        QVERIFY(WriteCertificateBundle({FJshis.CertificateFile(), FGsi.CertificateFile()},
+                                       FWork.filePath(QStringLiteral("stand-ins.pem"))));
     }
 
     void init()
