@@ -27,3 +27,21 @@ function(sondrava_platform_sources target)
     target_sources(${target} PRIVATE ${name}${suffix})
   endforeach()
 endfunction()
+
+# sondrava_man_page(<target> <description>): the target's manual page, made from its own --help
+# and --version so that it cannot drift from them, built with everything and installed.
+function(sondrava_man_page target description)
+  if(NOT UNIX)
+    return()
+  endif()
+  find_program(HELP2MAN help2man REQUIRED)
+  set(page "${CMAKE_CURRENT_BINARY_DIR}/${target}.1")
+  add_custom_command(OUTPUT "${page}.gz"
+    COMMAND "${HELP2MAN}" --no-info --section=1 --locale=C.UTF-8 "--name=${description}"
+      --output=${page} $<TARGET_FILE:${target}>
+    COMMAND gzip -9nf "${page}"
+    DEPENDS ${target}
+    COMMENT "Making the manual page of ${target}")
+  add_custom_target(${target}-man ALL DEPENDS "${page}.gz")
+  install(FILES "${page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
