@@ -1,6 +1,6 @@
 #include "app/BrowserProxy.h"
 
-#include "core/SystemProxy.h"
+#include "core/net/SystemProxy.h"
 
 #include <QNetworkProxy>
 

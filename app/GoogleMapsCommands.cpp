@@ -2,12 +2,13 @@
 
 #include "app/MapLayerSetting.h"
 #include "app/SondravaApplication.h"
+#include "app/support/SplitFirst.h"
+#include "app/support/WaitWithMessages.h"
 #include "bridge/SG.ScriptGate.h"
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
-#include "core/JavaScriptLiteral.h"
-#include "core/NumberText.h"
-#include "core/SplitFirst.h"
+#include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
+#include "core/text/JavaScriptLiteral.h"
+#include "core/text/NumberText.h"
 
 #include <QLineEdit>
 #include <QWebEngineView>

@@ -1,13 +1,13 @@
 #include "app/GoogleMapsUnit.h"
 
 #include "app/SondravaApplication.h"
+#include "app/support/MeshInfoRequest.h"
+#include "app/support/PointBoundGrid.h"
 #include "bridge/SG.ScriptGate.h"
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
-#include "core/JavaScriptLiteral.h"
-#include "core/MeshInfoRequest.h"
-#include "core/PointBoundGrid.h"
-#include "core/PointInformation.h"
+#include "core/point/PointInformation.h"
+#include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QClipboard>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "app/GoogleMapsUnit.h"
 
 #include "bridge/SG.ScriptGate.h"
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QDir>
 #include <QTableWidget>

@@ -1,10 +1,10 @@
 #include "app/GoogleMapsUnit.h"
 
+#include "app/support/SplitFirst.h"
+#include "app/support/TimerEx.h"
+#include "app/support/WaitWithMessages.h"
 #include "bridge/SG.ScriptGate.h"
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
-#include "core/SplitFirst.h"
-#include "core/TimerEx.h"
+#include "core/system/ErrorLog.h"
 
 #include <memory>
 

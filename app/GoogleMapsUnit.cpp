@@ -4,13 +4,13 @@
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
+#include "app/support/PointBoundGrid.h"
+#include "app/support/TimerEx.h"
 #include "bridge/SG.ScriptGate.h"
 #include "bridge/webengine/ScriptGatePage.h"
 #include "bridge/webengine/ScriptGateScheme.h"
-#include "core/AppState.h"
-#include "core/AreaCode.h"
-#include "core/PointBoundGrid.h"
-#include "core/TimerEx.h"
+#include "core/area/AreaCode.h"
+#include "core/system/AppState.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/ScriptMethodTable.h"
-#include "core/PointGrid.h"
+#include "core/point/PointGrid.h"
 
 #include <QWidget>
 

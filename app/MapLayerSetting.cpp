@@ -1,6 +1,6 @@
 #include "app/MapLayerSetting.h"
 
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "app/MapBrowserProfile.h"
 #include "app/QtTranslations.h"
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 #include <QIcon>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 #include "app/SondravaApplication.h"
 #include "app/WindowCommandLine.h"
 #include "app/WindowProcess.h"
-#include "core/MeshInfoRequest.h"
+#include "app/support/MeshInfoRequest.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "MunicipalityAddresses.h"
-#include "core/AreaCode.h"
+#include "core/area/AreaCode.h"
 
 #include <benchmark/benchmark.h>
 

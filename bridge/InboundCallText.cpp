@@ -1,7 +1,7 @@
 #include "bridge/InboundCallText.h"
 
-#include "core/AsciiText.h"
-#include "core/BlankText.h"
+#include "core/text/AsciiText.h"
+#include "core/text/BlankText.h"
 
 #include <QByteArray>
 

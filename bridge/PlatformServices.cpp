@@ -1,6 +1,6 @@
 #include "bridge/PlatformServices.h"
 
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 TPlatformServices& TPlatformServices::Current()
 {

@@ -3,7 +3,7 @@
 #include "bridge/PlatformServices.h"
 #include "bridge/SG.ScriptGateLog.h"
 #include "bridge/ScriptMethodTable.h"
-#include "core/AsciiText.h"
+#include "core/text/AsciiText.h"
 
 #include <QMetaObject>
 

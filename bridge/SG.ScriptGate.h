@@ -2,7 +2,7 @@
 
 #include "bridge/InboundCalls.h"
 #include "bridge/ScriptGateContract.h"
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 #include <QHash>
 #include <QObject>

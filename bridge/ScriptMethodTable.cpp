@@ -1,6 +1,6 @@
 #include "bridge/ScriptMethodTable.h"
 
-#include "core/AsciiText.h"
+#include "core/text/AsciiText.h"
 
 const TScriptMethod* TScriptMethodTable::Find(const QString& iName) const
 {

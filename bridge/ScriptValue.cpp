@@ -1,7 +1,7 @@
 #include "bridge/ScriptValue.h"
 
-#include "core/AsciiText.h"
-#include "core/NumberText.h"
+#include "core/text/AsciiText.h"
+#include "core/text/NumberText.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 #include <QString>
 #include <QtGlobal>

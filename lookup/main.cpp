@@ -1,6 +1,6 @@
-#include "core/AppState.h"
-#include "lookup/Console.h"
-#include "lookup/Subcommands.h"
+#include "core/system/AppState.h"
+#include "lookup/commands/Subcommands.h"
+#include "lookup/console/Console.h"
 
 #include <QDir>
 

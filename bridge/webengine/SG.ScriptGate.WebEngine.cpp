@@ -4,7 +4,7 @@
 #include "bridge/PlatformServices.h"
 #include "bridge/webengine/ScriptGatePage.h"
 #include "bridge/webengine/ScriptGateScheme.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QEventLoop>
 #include <QTimer>

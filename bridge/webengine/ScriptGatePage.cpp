@@ -1,6 +1,6 @@
 #include "bridge/webengine/ScriptGatePage.h"
 
-#include "core/AsciiText.h"
+#include "core/text/AsciiText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bridge/ScriptMethodTable.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <QObject>
 #include <QStringList>

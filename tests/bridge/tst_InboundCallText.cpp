@@ -2,7 +2,7 @@
 #include "bridge/InboundCallText.h"
 #include "bridge/ScriptMethodTable.h"
 #include "bridge/ScriptValue.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <QTest>
 

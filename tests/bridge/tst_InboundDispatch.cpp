@@ -1,7 +1,7 @@
 #include "CommaLocale.h"
 #include "TestReceiver.h"
 #include "bridge/SG.ScriptGate.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "TestReceiver.h"
 #include "WebEngineTest.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // Appends many entries to the error log of a directory, for the tests of several writers
 // at once and of logs that must not be written: errorlog_writer DIR TAG COUNT [THREADS].
 // With THREADS, each thread k writes COUNT entries of its own tag TAG followed by k.
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
+#include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
 
 #include <QCoreApplication>
 #include <QStringList>

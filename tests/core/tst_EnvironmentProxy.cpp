@@ -1,5 +1,5 @@
-#include "core/EnvironmentProxy.h"
-#include "core/Exception.h"
+#include "core/base/Exception.h"
+#include "core/net/EnvironmentProxy.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "core/AppState.h"
-#include "core/ErrorLog.h"
+#include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
 
-#include "core/LogMessageText.h"
+#include "core/text/LogMessageText.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/JavaScriptLiteral.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QTest>
 

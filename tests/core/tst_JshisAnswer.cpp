@@ -1,5 +1,5 @@
-#include "core/Exception.h"
-#include "core/JshisAnswer.h"
+#include "core/base/Exception.h"
+#include "core/jshis/JshisAnswer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

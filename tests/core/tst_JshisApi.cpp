@@ -1,4 +1,4 @@
-#include "core/JshisApi.h"
+#include "core/jshis/JshisApi.h"
 
 #include <QTest>
 

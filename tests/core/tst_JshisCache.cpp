@@ -1,4 +1,4 @@
-#include "core/JshisCache.h"
+#include "core/jshis/JshisCache.h"
 
 #include <QDateTime>
 #include <QDir>

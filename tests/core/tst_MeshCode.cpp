@@ -1,4 +1,4 @@
-#include "core/MeshCode.h"
+#include "core/area/MeshCode.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "CommaLocale.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <QTest>
 

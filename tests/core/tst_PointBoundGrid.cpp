@@ -1,4 +1,4 @@
-#include "core/PointBoundGrid.h"
+#include "app/support/PointBoundGrid.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/PointGrid.h"
+#include "core/point/PointGrid.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/RetryAfter.h"
+#include "core/net/RetryAfter.h"
 
 #include <QTest>
 

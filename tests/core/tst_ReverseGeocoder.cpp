@@ -1,6 +1,6 @@
-#include "core/Exception.h"
-#include "core/MunicipalityAreas.h"
-#include "core/ReverseGeocoder.h"
+#include "core/area/MunicipalityAreas.h"
+#include "core/area/ReverseGeocoder.h"
+#include "core/base/Exception.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/ServicePoliteness.h"
+#include "core/net/ServicePoliteness.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/SplitFirst.h"
+#include "app/support/SplitFirst.h"
 
 #include <QTest>
 

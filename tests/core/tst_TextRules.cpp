@@ -1,5 +1,5 @@
-#include "core/AsciiText.h"
-#include "core/BlankText.h"
+#include "core/text/AsciiText.h"
+#include "core/text/BlankText.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/TimerEx.h"
+#include "app/support/TimerEx.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

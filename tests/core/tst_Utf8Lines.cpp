@@ -1,5 +1,5 @@
-#include "core/Exception.h"
-#include "core/Utf8Lines.h"
+#include "core/base/Exception.h"
+#include "core/text/Utf8Lines.h"
 
 #include <QTest>
 

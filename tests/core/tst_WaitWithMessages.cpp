@@ -1,4 +1,5 @@
-#include "core/AppState.h"
+#include "app/support/WaitWithMessages.h"
+#include "core/system/AppState.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "FuzzText.h"
-#include "core/Exception.h"
-#include "core/JshisAnswer.h"
+#include "core/base/Exception.h"
+#include "core/jshis/JshisAnswer.h"
 
 #include <initializer_list>
 

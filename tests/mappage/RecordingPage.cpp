@@ -1,7 +1,7 @@
 #include "RecordingPage.h"
 
 #include "PageScript.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QDebug>
 

@@ -4,7 +4,7 @@
 #include "app/MapPageScheme.h"
 #include "app/WebEngineEnvironment.h"
 #include "bridge/webengine/ScriptGateScheme.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QApplication>
 #include <QRegularExpression>

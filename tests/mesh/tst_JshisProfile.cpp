@@ -1,7 +1,7 @@
 #include "FakeJshis.h"
-#include "core/HttpsGet.h"
-#include "core/JshisCache.h"
-#include "core/JshisProfile.h"
+#include "core/jshis/JshisCache.h"
+#include "core/jshis/JshisProfile.h"
+#include "core/net/HttpsGet.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "CommaLocale.h"
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
-#include "core/AppState.h"
-#include "core/MeshInfo.h"
-#include "core/NumberText.h"
+#include "core/jshis/MeshInfo.h"
+#include "core/system/AppState.h"
+#include "core/text/NumberText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "FakeJshis.h"
-#include "core/AppState.h"
-#include "core/MeshInfoRequest.h"
+#include "app/support/MeshInfoRequest.h"
+#include "core/system/AppState.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "ErrorLogEntries.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
-#include "core/AppState.h"
-#include "core/MeshInfo.h"
+#include "core/jshis/MeshInfo.h"
+#include "core/system/AppState.h"
 
 #include <QJsonObject>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "MunicipalityAddresses.h"
 
-#include "core/Exception.h"
+#include "core/base/Exception.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,5 +1,5 @@
-#include "core/AppState.h"
-#include "core/AreaCode.h"
+#include "core/area/AreaCode.h"
+#include "core/system/AppState.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,7 +54,7 @@ QStringList Results(const TAreaCode& resolver)
 // The committed table as plain "first,second[,...]" lines after a BOM, each ended by CR LF.
 TRows CommittedRows(const QString& fileName)
 {
-    QFile file(QStringLiteral(SONDRAVA_SOURCE_DIR "/core/tables/") + fileName);
+    QFile file(QStringLiteral(SONDRAVA_SOURCE_DIR "/core/area/tables/") + fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = file.readAll();

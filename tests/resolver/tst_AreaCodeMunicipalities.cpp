@@ -1,7 +1,7 @@
 #include "MunicipalityAddresses.h"
-#include "core/AppState.h"
-#include "core/AreaCode.h"
-#include "core/Exception.h"
+#include "core/area/AreaCode.h"
+#include "core/base/Exception.h"
+#include "core/system/AppState.h"
 
 #include <QFile>
 #include <QHash>

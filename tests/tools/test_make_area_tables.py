@@ -1,4 +1,4 @@
-"""Tests of tools/make-area-tables and of the tables it wrote into core/tables/ and
+"""Tests of tools/make-area-tables and of the tables it wrote into core/area/tables/ and
 app/resources/map/.
 
 Run from the repository root:
@@ -17,7 +17,7 @@ import unittest
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(REPO, "tools", "make-area-tables")
 DATA = os.path.join(REPO, "data")
-TABLES = os.path.join(REPO, "core", "tables")
+TABLES = os.path.join(REPO, "core", "area", "tables")
 MAP_PAGE = os.path.join(REPO, "app", "resources")  # holds map/muni-names.js
 JMA_CSV = os.path.join(DATA, "jma_AreaForecastLocalE_AreaInformationCity_PointSeismicIntensity.csv")
 MUNI_CSV = os.path.join(DATA, "municipalities_with_county.csv")

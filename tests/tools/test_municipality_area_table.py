@@ -1,5 +1,5 @@
 """Tests of the municipal-code table that tools/make-area-tables writes for point lookups
-(core/tables/MunicipalityArea.txt).
+(core/area/tables/MunicipalityArea.txt).
 
 Run from the repository root:
     python3 -m unittest discover -s tests/tools -t .

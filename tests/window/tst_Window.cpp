@@ -4,8 +4,8 @@
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
-#include "core/AppState.h"
-#include "core/Exception.h"
+#include "core/base/Exception.h"
+#include "core/system/AppState.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

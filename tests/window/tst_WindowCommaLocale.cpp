@@ -6,7 +6,7 @@
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
-#include "core/AppState.h"
+#include "core/system/AppState.h"
 
 #include <QClipboard>
 #include <QJsonArray>

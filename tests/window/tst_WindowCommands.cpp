@@ -3,8 +3,8 @@
 #include "app/GoogleMapsUnit.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
-#include "core/AppState.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/system/AppState.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

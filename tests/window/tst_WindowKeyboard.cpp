@@ -4,8 +4,8 @@
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
-#include "core/AppState.h"
-#include "core/PointGrid.h"
+#include "core/point/PointGrid.h"
+#include "core/system/AppState.h"
 
 #include <QAccessible>
 #include <QApplication>

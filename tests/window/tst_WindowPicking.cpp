@@ -7,8 +7,8 @@
 #include "app/MapPageScheme.h"
 #include "app/SondravaApplication.h"
 #include "app/WindowProcess.h"
-#include "core/AppState.h"
-#include "core/JavaScriptLiteral.h"
+#include "core/system/AppState.h"
+#include "core/text/JavaScriptLiteral.h"
 
 #include <QClipboard>
 #include <QFile>

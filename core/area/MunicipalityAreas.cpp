@@ -1,0 +1,51 @@
+#include "core/area/MunicipalityAreas.h"
+
+#include "core/base/Exception.h"
+#include "core/text/Utf8Lines.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+QStringList TableLines(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TException(QStringLiteral("Resource %1 not found").arg(resource));
+    return DecodeUtf8Lines(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TMunicipalityAreas::TMunicipalityAreas(const QString& resource, const QString& areaCodeResource)
+{
+    QHash<QString, QString> areaNames;
+    for (const QString& line : TableLines(areaCodeResource)) {
+        const QStringList fields = line.split(u',');
+        if (fields.size() >= 2)
+            areaNames.insert(fields[1], fields[0]);
+    }
+    for (const QString& line : TableLines(resource)) {
+        const QStringList fields = line.split(u',');
+        if (fields.size() != 5 || fields[0].size() != 5)
+            throw TException(QStringLiteral("Resource %1: malformed row %2").arg(resource, line));
+        if (!fields[2].isEmpty() && !areaNames.contains(fields[2]))
+            throw TException(QStringLiteral("Resource %1: unknown area code in %2").arg(resource, line));
+        FRows.append({fields[0], fields[1], fields[2], areaNames.value(fields[2]), fields[3], fields[4]});
+    }
+}
+
+const TMunicipalityArea* TMunicipalityAreas::Find(QStringView code, QStringView town) const
+{
+    const TMunicipalityArea* whole = nullptr;
+    for (const TMunicipalityArea& row : FRows) {
+        if (row.Code != code)
+            continue;
+        if (!row.Town.isEmpty() && town.startsWith(row.Town))
+            return &row;
+        if (row.Town.isEmpty())
+            whole = &row;
+    }
+    return whole;
+}

@@ -1,0 +1,4 @@
+#include "core/system/AppState.h"
+
+QString AppDirectory;
+bool AppClosing = false;

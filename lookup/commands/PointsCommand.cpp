@@ -1,0 +1,127 @@
+#include "core/base/Exception.h"
+#include "lookup/commands/Subcommands.h"
+#include "lookup/console/Console.h"
+#include "lookup/points/PointOptions.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The points of standard input one by one, blank lines and a header line left out; bad
+// lines stay as lines that carry their error. The source keeps its own state: it may
+// outlive the command when its last read never returns.
+TPointSource InputPoints()
+{
+    return [number = qint64(0), first = true]() mutable -> std::optional<TPointLine> {
+        QString text;
+        for (TInputLine read; (read = ReadInputLine(text)) != TInputLine::End;) {
+            ++number;
+            std::optional<TPointLine> line;
+            if (read == TInputLine::TooLong) {
+                line.emplace();
+                line->Number = number;
+                line->Error = QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize);
+                first = false;
+            } else {
+                line = ParsePointLine(text, number);
+                if (!line)
+                    continue;
+                if (std::exchange(first, false) && IsPointHeader(text))
+                    continue;
+            }
+            line->InputEnd = InputBytesRead();
+            return line;
+        }
+        return std::nullopt;
+    };
+}
+
+// For a person at a terminal, over the line before: "12 points, 0.9/s" and, when the input
+// is a file whose size is known, ", 34% of the file, 1:38 left". The input is never read
+// twice to count its lines.
+class TProgress {
+public:
+    TProgress() : FShown(StandardErrorIsTerminal()), FInputSize(FShown ? InputFileSize() : std::nullopt) {}
+
+    void Done(qint64 done, qint64 inputEnd)
+    {
+        if (!FShown || done == 0) // nothing to tell a rate or a time left from yet
+            return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double rate = seconds > 0 ? double(done) / seconds : 0;
+        QString text = QStringLiteral("\r%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
+        if (FInputSize && *FInputSize > 0) {
+            const double part = std::clamp(double(inputEnd) / double(*FInputSize), 0.0, 1.0);
+            const qint64 left = part > 0 ? qint64((seconds * (1 - part) / part) + 0.5) : 0;
+            text += QStringLiteral(", %1% of the file, %2:%3 left")
+                        .arg(int(part * 100))
+                        .arg(left / 60)
+                        .arg(left % 60, 2, 10, QLatin1Char('0'));
+        }
+        WriteErrorText(text + QStringLiteral("\x1b[K"));
+        FShowing = true;
+    }
+
+    // Takes the progress line away before an answer goes to the same terminal.
+    void Clear()
+    {
+        if (std::exchange(FShowing, false))
+            WriteErrorText(QStringLiteral("\r\x1b[K"));
+    }
+
+private:
+    bool FShown;
+    bool FShowing = false; // a progress line stands on the terminal
+    std::optional<qint64> FInputSize;
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+int RunPoints(const QStringList& arguments)
+{
+    const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::Csv);
+    if (!options || options->Positional.size() > 1)
+        return UsageError();
+    if (!options->Positional.isEmpty()) {
+        QString error;
+        if (!ReadInputFrom(options->Positional[0], error)) {
+            WriteErrorText(QStringLiteral("sondrava-lookup points: %1\n").arg(error));
+            return UsageExitCode;
+        }
+    }
+    try {
+        const TMunicipalityAreas municipalities;
+        const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
+        if (!header.isEmpty())
+            WriteOutputLine(header);
+        FlushOutput();
+        TProgress progress;
+        qint64 done = 0;
+        qint64 lastInputEnd = 0;
+        bool failed = false;
+        const auto writeAnswer = [&](const TPointAnswer& answer) {
+            progress.Clear();
+            WriteOutputLine(PointAnswerLine(answer, options->Format, options->Profile.has_value()));
+            failed = failed || !answer.Errors().isEmpty();
+            ++done;
+            lastInputEnd = answer.Point.InputEnd;
+        };
+        // Every finished line is out before the next one is waited for: an interrupted run
+        // keeps them. Lines finished together go out together.
+        const auto showProgress = [&] {
+            FlushOutput();
+            progress.Done(done, lastInputEnd);
+        };
+        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress);
+        showProgress();
+        progress.Clear();
+        return failed ? FailureExitCode : SuccessExitCode;
+    } catch (const TConsoleError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        WriteErrorText(QStringLiteral("sondrava-lookup points: %1\n").arg(MessageOf(failure)));
+        return FailureExitCode;
+    }
+}

@@ -1,0 +1,150 @@
+#include "lookup/points/PointOutput.h"
+
+#include "core/point/PointGrid.h"
+#include "core/text/JavaScriptLiteral.h"
+#include "core/text/LogMessageText.h"
+#include "core/text/NumberText.h"
+
+#include <QStringList>
+
+namespace {
+
+// The profile's columns: the 250 m mesh code, the ground model's ARV, AVS30, landform code
+// and name, and the hazard model's probabilities of JMA intensity 5-lower, 5-upper, 6-lower
+// and 6-upper or more within 30 years.
+QStringList ProfileColumnNames()
+{
+    return {QStringLiteral("メッシュコード"),
+            QStringLiteral("表層地盤増幅率"),
+            QStringLiteral("AVS30"),
+            QStringLiteral("微地形区分コード"),
+            QStringLiteral("微地形区分"),
+            QStringLiteral("30年震度5弱以上確率"),
+            QStringLiteral("30年震度5強以上確率"),
+            QStringLiteral("30年震度6弱以上確率"),
+            QStringLiteral("30年震度6強以上確率")};
+}
+
+QStringList ProfileFields(const std::optional<TSiteProfile>& profile)
+{
+    if (!profile)
+        return QStringList(ProfileColumnNames().size());
+    QStringList fields{profile->MeshCode};
+    for (const TJshisValue* value : ProfileValues(profile->Ground))
+        fields << value->Text;
+    for (const TJshisValue* value : ProfileValues(profile->Hazard))
+        fields << value->Text;
+    return fields;
+}
+
+// The columns: the label, the window's seven rows, the profile when asked for, the error.
+QStringList ColumnNames(bool withProfile)
+{
+    return QStringList{QStringLiteral("ラベル")} + PointGridKeys()
+        + (withProfile ? ProfileColumnNames() : QStringList()) + QStringList{QStringLiteral("エラー")};
+}
+
+QStringList Fields(const TPointAnswer& answer, bool withProfile)
+{
+    const bool isPoint = answer.Point.Error.isEmpty();
+    return QStringList{answer.Point.Label,
+                       isPoint ? NumberToText(answer.Point.Latitude) : QString(),
+                       isPoint ? NumberToText(answer.Point.Longitude) : QString(),
+                       answer.AreaName,
+                       answer.AreaCode,
+                       answer.PrefName,
+                       answer.CityName,
+                       answer.Amplification}
+    + (withProfile ? ProfileFields(answer.Profile) : QStringList())
+        + QStringList{WrittenErrors(answer).join(QStringLiteral("; "))};
+}
+
+// A line of fields must stay one line, also for a reader that knows Unicode's line breaks
+// (NEL, U+2028/2029): control characters and those become blanks.
+QString OneLine(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029)
+            c = u' ';
+    }
+    return text;
+}
+
+QString CsvField(const QString& text)
+{
+    const QString field = OneLine(text);
+    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
+        return field;
+    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString Joined(const QStringList& fields, TPointFormat format)
+{
+    QStringList written;
+    for (const QString& field : fields)
+        written << (format == TPointFormat::Csv ? CsvField(field) : OneLine(field));
+    return written.join(format == TPointFormat::Csv ? u',' : u'\t');
+}
+
+QString CopyLineOf(const QStringList& fields)
+{
+    TPointGrid grid;
+    for (int row = PointRow::Latitude; row <= PointRow::Amplification; ++row)
+        grid.SetCell(1, row, OneLine(fields[row + 1]));
+    return CopyLine(grid);
+}
+
+QString JsonObject(const QStringList& fields, bool withProfile)
+{
+    const QStringList names = ColumnNames(withProfile);
+    QStringList members;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        members << JavaScriptStringLiteral(names[i]) + u':' + JavaScriptStringLiteral(fields[i]);
+    return u'{' + members.join(u',') + u'}';
+}
+
+} // namespace
+
+QStringList WrittenErrors(const TPointAnswer& answer)
+{
+    QStringList written;
+    for (const QString& error : answer.Errors())
+        written.append(LogMessageText(error));
+    return written;
+}
+
+std::optional<TPointFormat> PointFormatNamed(QStringView name)
+{
+    if (name == u"line")
+        return TPointFormat::CopyLine;
+    if (name == u"csv")
+        return TPointFormat::Csv;
+    if (name == u"tsv")
+        return TPointFormat::Tsv;
+    if (name == u"json")
+        return TPointFormat::Json;
+    return std::nullopt;
+}
+
+QString PointHeaderLine(TPointFormat format, bool withProfile)
+{
+    if (format == TPointFormat::Csv || format == TPointFormat::Tsv)
+        return Joined(ColumnNames(withProfile), format);
+    return QString();
+}
+
+QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format, bool withProfile)
+{
+    const QStringList fields = Fields(answer, withProfile && format != TPointFormat::CopyLine);
+    switch (format) {
+    case TPointFormat::CopyLine:
+        return CopyLineOf(fields);
+    case TPointFormat::Json:
+        return JsonObject(fields, withProfile);
+    case TPointFormat::Csv:
+    case TPointFormat::Tsv:
+        break;
+    }
+    return Joined(fields, format);
+}

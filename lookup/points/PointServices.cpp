@@ -1,0 +1,112 @@
+#include "lookup/points/PointServices.h"
+
+#include "core/area/ReverseGeocoder.h"
+#include "core/jshis/MeshInfo.h"
+#include "core/system/ErrorLog.h"
+
+TServiceClient::TServiceClient(const TLookupPolicy& policy, QString name, QString logContext)
+    : FName(std::move(name))
+    , FLogContext(std::move(logContext))
+    , FPoliteness({std::chrono::seconds(1), policy.Retries, policy.GiveUpAfter, std::chrono::minutes(1),
+                   std::chrono::minutes(10)},
+                  SteadyWaitClock())
+{
+    try {
+        FClient.emplace(THttpsGet::TOptions{policy.Timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
+    } catch (const std::exception& failure) {
+        FClientError = MessageOf(failure);
+    }
+}
+
+void TServiceClient::LogFailure(const QString& message) const
+{
+    WriteErrorLog(FLogContext, message);
+}
+
+QByteArray TServiceClient::Get(const QString& url)
+{
+    if (!FClient)
+        throw TException(FClientError);
+    std::optional<QByteArray> body;
+    try {
+        body = FPoliteness.Ask([&]() -> std::optional<QByteArray> {
+            try {
+                return FClient->Get(url);
+            } catch (const THttpsGet::TFailure& failure) {
+                if (failure.Status() == 404)
+                    return std::nullopt;
+                throw;
+            }
+        });
+    } catch (const TServicePoliteness::TNotAsked&) {
+        throw;
+    } catch (const std::exception& failure) {
+        LogFailure(MessageOf(failure));
+        throw;
+    }
+    if (!body)
+        throw THttpsGet::TFailure(QStringLiteral("no data"), 404, false);
+    return *body;
+}
+
+TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities)
+{
+    TPart part;
+    const auto address = service.Ask(
+        [&](THttpsGet& client) { return AskReverseGeocoder(client, point.Latitude, point.Longitude); }, part.Error);
+    if (!address || !*address)
+        return part; // failed, or at sea or abroad: no municipality, no area
+    const TMunicipalityArea* row = municipalities.Find((*address)->MunicipalityCode, (*address)->Town);
+    if (!row) {
+        part.Error = service.Name()
+            + QStringLiteral(": municipal code %1 is not in the table").arg((*address)->MunicipalityCode);
+        return part;
+    }
+    part.Fill = [row = *row](TPointAnswer& answer) {
+        answer.AreaName = row.AreaName;
+        answer.AreaCode = row.AreaCode;
+        answer.PrefName = row.PrefName;
+        answer.CityName = row.CityName;
+    };
+    return part;
+}
+
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup)
+{
+    constexpr int Version = 3;
+    TPart part;
+    const float latitude = float(point.Latitude);
+    const float longitude = float(point.Longitude);
+    if (!IsInMeshInfoRange(latitude, longitude, Version))
+        return part;
+    const auto value = service.Ask(
+        [&](THttpsGet& client) -> std::optional<QString> {
+            try {
+                return AskMeshInfo(client, latitude, longitude, Version);
+            } catch (const THttpsGet::TFailure& failure) {
+                if (failure.Status() == 404)
+                    return std::nullopt; // the service has no data for the point: an answer, no failure
+                throw;
+            }
+        },
+        part.Error);
+    QString amplification;
+    if (value && *value) {
+        if (**value == u"error")
+            part.Error = service.Name() + QStringLiteral(": the answer holds no ground amplification factor");
+        else
+            amplification = **value;
+    }
+    std::optional<TSiteProfile> profile;
+    QStringList profileErrors;
+    if (profileLookup) {
+        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
+                                     point.Longitude, profileErrors);
+    }
+    part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
+        answer.Amplification = amplification;
+        answer.Profile = profile;
+        answer.ProfileErrors = profileErrors;
+    };
+    return part;
+}
