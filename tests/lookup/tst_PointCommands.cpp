@@ -414,12 +414,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
+        const qsizetype reverseBefore = ReverseRequests();
         const TRun run = Lookup({QStringLiteral("points")}, input);
         QCOMPARE(run.Output,
                  QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
                      + output);
         QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
+        // A line without a point asks neither service about anything.
         QCOMPARE(FJshis.Requests().size(), 0);
+        QCOMPARE(ReverseRequests(), reverseBefore);
     }
 
     // Lines at the edges of the input rules, and labels that the output must quote or flatten.
@@ -506,6 +509,8 @@ private Q_SLOTS:
                        QStringLiteral("/dev/null")});
         QVERIFY(process.waitForFinished(60000));
         const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+        // Before the first answer there is no count or rate to tell.
+        QVERIFY2(!terminal.contains(QStringLiteral("\r0 points")), qPrintable(terminal));
         // The input is a file: how much of it is done, and the time left.
         QVERIFY2(terminal.contains(
                      QRegularExpression(QStringLiteral("\r1 points, [0-9.]+/s, [0-9]+% of the file, 0:0[0-9] left"))),
