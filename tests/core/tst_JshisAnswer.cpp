@@ -8,13 +8,21 @@
 
 namespace {
 
-// An answer in the documented format around the given properties.
+// An answer in the documented format with one feature for each of the given properties.
+QByteArray Answer(const QList<QJsonObject>& featureProperties)
+{
+    QJsonArray features;
+    for (const QJsonObject& properties : featureProperties) {
+        features.append(QJsonObject{{"type", "Feature"},
+                                    {"geometry", QJsonObject{{"type", "Polygon"}, {"coordinates", QJsonArray()}}},
+                                    {"properties", properties}});
+    }
+    return QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", features}}).toJson();
+}
+
 QByteArray Answer(const QJsonObject& properties)
 {
-    const QJsonObject feature{{"type", "Feature"},
-                              {"geometry", QJsonObject{{"type", "Polygon"}, {"coordinates", QJsonArray()}}},
-                              {"properties", properties}};
-    return QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", QJsonArray{feature}}}).toJson();
+    return Answer(QList<QJsonObject>{properties});
 }
 
 const QJsonObject Ground{{"MESHCODE", "5339461132"}, {"JCODE", "13"}, {"JNAME", "ローム台地"},
@@ -89,6 +97,9 @@ private Q_SLOTS:
             << Answer(With(With(With(Ground, "ARV", "1,29"), "AVS", "２９７.６"), "JCODE", "1.5"))
             << QStringList{"!ARV is not a decimal number", "!AVS is not a decimal number",
                            "!JCODE is not a whole number", "ローム台地"};
+        QTest::newRow("bare point after the digits")
+            << Answer(With(With(Ground, "ARV", "1."), "AVS", "297."))
+            << QStringList{"!ARV is not a decimal number", "!AVS is not a decimal number", "13", "ローム台地"};
         QTest::newRow("line break after the number")
             << Answer(With(With(Ground, "ARV", "1.29\n"), "JCODE", "13\n"))
             << QStringList{"!ARV is not a decimal number", "297.6", "!JCODE is not a whole number", "ローム台地"};
@@ -112,6 +123,8 @@ private Q_SLOTS:
         QTest::newRow("name of 65 characters")
             << Answer(With(Ground, "JNAME", QString(65, u'台')))
             << QStringList{"1.29", "297.6", "13", "!JNAME is too long (65 characters)"};
+        QTest::newRow("two features: the first one's values")
+            << Answer(QList<QJsonObject>{Ground, With(With(Ground, "ARV", "2.50"), "JNAME", "砂丘")}) << documented;
         QTest::newRow("empty collection")
             << QByteArray(R"({"type":"FeatureCollection","features":[]})") << QStringList{"no data"};
         QTest::newRow("no features") << QByteArray(R"({"type":"FeatureCollection"})") << QStringList{"malformed"};
