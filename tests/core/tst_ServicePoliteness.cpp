@@ -134,6 +134,31 @@ private Q_SLOTS:
         QCOMPARE(started, starts);
         QCOMPARE(outcome, outcomes);
     }
+
+    // A closed service says so at once: the wait it had asked for before it closed is not
+    // waited out first.
+    void closedServiceIsNotWaitedFor_data()
+    {
+        QTest::addColumn<int>("giveUpAfter");
+        QTest::addColumn<QString>("answer"); // the one request's
+        QTest::newRow("refused (403)") << 0 << "403";
+        QTest::newRow("given up while its Retry-After was pending") << 1 << "503 after 600";
+    }
+    void closedServiceIsNotWaitedFor()
+    {
+        QFETCH(int, giveUpAfter);
+        QFETCH(QString, answer);
+        TManualClock clock;
+        TServicePoliteness politeness({1s, 0, giveUpAfter, 1min, 10min}, clock);
+        QVERIFY_THROWS_EXCEPTION(TException, politeness.Ask([&] {
+            Answer(answer, clock);
+            return true;
+        }));
+        int asked = 0;
+        QVERIFY_THROWS_EXCEPTION(TServicePoliteness::TNotAsked, politeness.Ask([&] { return ++asked; }));
+        QCOMPARE(asked, 0);
+        QCOMPARE(Milliseconds(clock.Now()), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServicePoliteness)
