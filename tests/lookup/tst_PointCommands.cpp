@@ -725,6 +725,20 @@ private Q_SLOTS:
         QCOMPARE(entries, QStringList({"GetMeshInfo:" + reason, "ReverseGeocoder:" + reason}));
     }
 
+    // Lines that ask nothing pass the read-ahead as fast as it can take them, so the reader,
+    // the services' workers and the writer keep waiting for each other's room and answers: a
+    // wake-up that one of them misses stops the run for good. Many such lines make a missed
+    // one all but certain; the bound of the wait only tells a stopped run from a slow one.
+    void longRunOfLinesThatAskNothingComesThrough()
+    {
+        constexpr int Lines = 20000;
+        const TRun run = Lookup({QStringLiteral("points")}, QByteArray("north,1\n").repeated(Lines));
+        QCOMPARE(run.Output.count(u'\n'), Lines + 1);
+        QVERIFY(run.Output.endsWith(QStringLiteral(",,,,,,,,line %1: latitude 'north' is not a number\n").arg(Lines)));
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
     void answersWhileTheInputIsStillOpen()
     {
         QProcess process;
