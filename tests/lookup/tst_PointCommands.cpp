@@ -89,7 +89,7 @@ private:
         process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
         process.write(input);
         process.closeWriteChannel();
-        process.waitForFinished(60000);
+        process.waitForFinished(120000); // the longest row waits out a Retry-After of a minute
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
@@ -642,6 +642,12 @@ private Q_SLOTS:
             << "429-retry-after" << QStringList{"--retries", "0"}
             << QStringList(2, QStringLiteral("J-SHIS: HTTP/1.1 429 Too Many Requests"))
             << QStringList(2, QStringLiteral("GetMeshInfo:HTTP/1.1 429 Too Many Requests")) << QList<double>{3};
+        // Waited out in full: the bound of a Retry-After is ten minutes, the one minute is
+        // the bound of the growing wait alone.
+        QTest::newRow("429 with Retry-After over a minute")
+            << "429-retry-after-over-a-minute" << QStringList{"--retries", "0"}
+            << QStringList(2, QStringLiteral("J-SHIS: HTTP/1.1 429 Too Many Requests"))
+            << QStringList(2, QStringLiteral("GetMeshInfo:HTTP/1.1 429 Too Many Requests")) << QList<double>{61};
         QTest::newRow("503 with Retry-After as a date")
             << "503-retry-after-date" << QStringList{"--retries", "0"} << QStringList(2, "J-SHIS: " + unavailable)
             << QStringList(2, "GetMeshInfo:" + unavailable) << QList<double>{2.5};
