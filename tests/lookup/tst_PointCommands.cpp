@@ -443,6 +443,10 @@ private Q_SLOTS:
         QTest::newRow("CSV label with blanks at its ends is quoted")
             << "csv" << QByteArray("91,0,\" Tokyo \"\n") << "\" Tokyo \",,,,,,,," + range + "\n"
             << 1;
+        // Readers that know Unicode's line breaks end a line at NEL and at U+2028 and U+2029.
+        QTest::newRow("label with Unicode line breaks keeps its line")
+            << "csv" << QStringLiteral("91,0,a\u0085b\u2028c\u2029d\n").toUtf8() << "a b c d,,,,,,,," + range + "\n"
+            << 1;
         QTest::newRow("TSV label holding a tab keeps its line")
             << "tsv" << QByteArray("91\t0\ta\tb\n") << "a b\t\t\t\t\t\t\t\t" + range + "\n"
             << 1;
