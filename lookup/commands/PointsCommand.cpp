@@ -1,4 +1,5 @@
 #include "core/base/Exception.h"
+#include "core/text/InputLineText.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
 #include "lookup/points/PointOptions.h"
@@ -11,23 +12,27 @@ namespace {
 // The points of standard input one by one, blank lines and a header line left out; bad
 // lines stay as lines that carry their error. The source keeps its own state: it may
 // outlive the command when its last read never returns.
-TPointSource InputPoints()
+TPointSource InputPoints(TInputEncoding encoding)
 {
-    return [number = qint64(0), first = true]() mutable -> std::optional<TPointLine> {
-        QString text;
-        for (TInputLine read; (read = ReadInputLine(text)) != TInputLine::End;) {
+    return [number = qint64(0), first = true,
+            decoder = TInputLineDecoder(encoding)]() mutable -> std::optional<TPointLine> {
+        QByteArray bytes;
+        for (TInputLine read; (read = ReadInputLine(bytes)) != TInputLine::End;) {
             ++number;
             std::optional<TPointLine> line;
-            if (read == TInputLine::TooLong) {
+            const std::optional<QString> text = read == TInputLine::Line ? decoder.Decode(bytes) : std::nullopt;
+            if (!text) {
                 line.emplace();
                 line->Number = number;
-                line->Error = QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize);
+                line->Error = read == TInputLine::TooLong
+                    ? QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize)
+                    : QStringLiteral("line %1: not %2").arg(number).arg(decoder.Expected());
                 first = false;
             } else {
-                line = ParsePointLine(text, number);
+                line = ParsePointLine(*text, number);
                 if (!line)
                     continue;
-                if (std::exchange(first, false) && IsPointHeader(text))
+                if (std::exchange(first, false) && IsPointHeader(*text))
                     continue;
             }
             line->InputEnd = InputBytesRead();
@@ -93,6 +98,8 @@ int RunPoints(const QStringList& arguments)
     }
     try {
         const TMunicipalityAreas municipalities;
+        if (options->ByteOrderMark)
+            WriteOutputText(ByteOrderMark);
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);
@@ -114,7 +121,8 @@ int RunPoints(const QStringList& arguments)
             FlushOutput();
             progress.Done(done, lastInputEnd);
         };
-        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress);
+        LookUpPoints(InputPoints(options->InputEncoding.value_or(TInputEncoding::Detected)), options->Policy,
+                     options->Profile, municipalities, writeAnswer, showProgress);
         showProgress();
         progress.Clear();
         return failed ? FailureExitCode : SuccessExitCode;

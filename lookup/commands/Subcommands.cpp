@@ -5,9 +5,9 @@
 namespace {
 
 constexpr TSubcommand Subcommands[] = {
-    {u"area", u"[ADDRESS...]",
+    {u"area", u"[ADDRESS...] | [--input-encoding utf-8|cp932]",
      u"Prints AreaName<TAB>AreaCode<TAB>PrefName<TAB>CityName for each address; "
-     u"without addresses, for each line of standard input.",
+     u"without addresses, for each line of standard input (see Input encodings below).",
      RunArea},
     {u"mesh", u"LAT LON",
      u"Prints the J-SHIS ground amplification factor of the point: empty outside the covered "
@@ -17,14 +17,14 @@ constexpr TSubcommand Subcommands[] = {
      u"Prints the line the window's copy button would copy after its information button. "
      u"Exit 1 when the J-SHIS request failed (the factor is then \"error\").",
      RunInfo},
-    {u"point", u"[--format line|csv|tsv|json] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] LAT LON",
+    {u"point", u"[--format line|csv|tsv|json] [--bom] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] LAT LON",
      u"Prints what the window shows for the point after 住所取得 and 情報取得, asked of GSI's "
      u"reverse geocoder and J-SHIS: by default its copy line (with --profile: JSON). Exit 1 when a "
      u"service failed (the reason on standard error).",
      RunPoint},
     {u"points",
-     u"[--format csv|tsv|json|line] [--timeout SECONDS] [--retries N] [--give-up-after N] [PROFILE OPTIONS] "
-     u"[FILE]",
+     u"[--format csv|tsv|json|line] [--bom] [--input-encoding utf-8|cp932] [--timeout SECONDS] [--retries N] "
+     u"[--give-up-after N] [PROFILE OPTIONS] [FILE]",
      u"The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, "
      u"one result line each, in order, written as soon as its point is done (also while the input "
      u"is still open), with the reason of a failure in the last column. Each service is asked at "
@@ -75,6 +75,16 @@ QString HelpText()
         "error texts) is shown on standard error, in the error column and in the log with every\n"
         "control, line-separator and format character escaped (\\xNN, \\uNNNN) and cut at 1024\n"
         "characters.\n"
+        "\n"
+        "Input encodings of area and points:\n"
+        "  Lines are read one by one as they come: a line of valid UTF-8 is UTF-8 (a byte order\n"
+        "  mark before the first line is dropped), any other line is CP932 (Shift_JIS as\n"
+        "  Japanese Windows and its spreadsheets save it) when it is valid CP932; a line that is\n"
+        "  neither is answered as an error naming its number. --input-encoding utf-8 or cp932\n"
+        "  reads every line in that encoding only.\n"
+        "Output for spreadsheets (point and points):\n"
+        "  --bom                 writes a UTF-8 byte order mark first, by which a spreadsheet\n"
+        "                        (Excel) knows the CSV is UTF-8 instead of reading it as CP932.\n"
         "\n"
         "Profile options of point and points:\n"
         "  --profile             adds, before the error column, the site's seismic profile from\n"

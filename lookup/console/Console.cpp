@@ -79,9 +79,9 @@ bool ReadBlock()
 
 } // namespace
 
-TInputLine ReadInputLine(QString& line)
+TInputLine ReadInputLine(QByteArray& bytes)
 {
-    QByteArray bytes;
+    bytes.clear();
     bool started = false; // a byte of this line or its line end has been read
     bool tooLong = false;
     for (;;) {
@@ -115,7 +115,6 @@ TInputLine ReadInputLine(QString& line)
             break;
         }
     }
-    line = tooLong ? QString() : QString::fromUtf8(bytes);
     return tooLong ? TInputLine::TooLong : TInputLine::Line;
 }
 
@@ -124,13 +123,17 @@ qint64 InputBytesRead()
     return Input.BytesBeforeBlock + Input.Position;
 }
 
-void WriteOutputLine(const QString& text)
+void WriteOutputText(const QString& text)
 {
     const std::lock_guard lock(OutputLock);
     Output += text.toUtf8();
-    Output += '\n';
     if (Output.size() >= BlockSize)
         FlushLockedOutput();
+}
+
+void WriteOutputLine(const QString& text)
+{
+    WriteOutputText(text + u'\n');
 }
 
 void FlushOutput()
