@@ -278,8 +278,9 @@ void TestMapPicking::pointTextIsRead_data()
     point("a label takes a sign", QStringLiteral("緯度 -33.8688 経度 151.2093"), -33.8688, 151.2093);
     point("slash between decimals", QStringLiteral("35.681236/139.767125"), 35.681236, 139.767125);
     point("slash with blanks", QStringLiteral("35.681236 / 139.767125"), 35.681236, 139.767125);
-    point("地理院地図 link", QStringLiteral("https://maps.gsi.go.jp/#16/35.681236/139.767125/&base=std&ls=std&disp=1"
-                                             "&vs=c1g1j0h0k0l0u0t0z0r0s0m0f1"),
+    point("地理院地図 link",
+          QStringLiteral("https://maps.gsi.go.jp/#16/35.681236/139.767125/&base=std&ls=std&disp=1"
+                         "&vs=c1g1j0h0k0l0u0t0z0r0s0m0f1"),
           35.681236, 139.767125);
     point("地理院地図 link ending at the point", QStringLiteral("https://maps.gsi.go.jp/#5/36.104611/140.084556"),
           36.104611, 140.084556);
@@ -324,9 +325,10 @@ void TestMapPicking::pointTextIsRead()
     QFETCH(double, lat);
     QFETCH(double, lon);
     QFETCH(bool, swapped);
-    const QVariant read = Js(QStringLiteral("(function (p) { return p === null ? 'address' : [p.lat, p.lon, p.swapped]; })"
-                                            "(pointText(%1))")
-                                 .arg(JavaScriptStringLiteral(text)));
+    const QVariant read = Js(
+        QStringLiteral("(function (p) { return p === null ? 'address' : [p.lat, p.lon, p.swapped]; })"
+                       "(pointText(%1))")
+            .arg(JavaScriptStringLiteral(text)));
     if (!isPoint) {
         QCOMPARE(read.toString(), QStringLiteral("address"));
         return;
@@ -364,10 +366,9 @@ void TestMapPicking::typedPointMovesTheMarker_data()
     QTest::newRow("just south of the range") << "19.999999, 139" << StartPosition << "" << OutsideJapan;
     QTest::newRow("just east of the range") << "35, 154.000001" << StartPosition << "" << OutsideJapan;
     QTest::newRow("London") << "51.5074, -0.1278" << StartPosition << "" << OutsideJapan;
-    QTest::newRow("longitude first: read swapped, and said so")
-        << "139.692101, 35.689634"
-        << "(35.689634, 139.692101)"
-        << "東京都新宿区西新宿二丁目" << ReadSwapped;
+    QTest::newRow("longitude first: read swapped, and said so") << "139.692101, 35.689634"
+                                                                << "(35.689634, 139.692101)"
+                                                                << "東京都新宿区西新宿二丁目" << ReadSwapped;
     QTest::newRow("swapped and still outside") << "151.2093, -33.8688" << StartPosition << "" << OutsideJapan;
     QTest::newRow("a map link") << "https://maps.gsi.go.jp/#16/35.689634/139.692101/&base=std"
                                 << "(35.689634, 139.692101)"

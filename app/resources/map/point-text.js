@@ -11,8 +11,9 @@ window.pointText = (function () {
   "use strict";
   const Number = "\\d+(?:\\.\\d+)?";
   const Decimal = "\\d+\\.\\d+";
-  // A hemisphere says the sign; a label says only which of the two the number is.
-  const Mark = "(?:北緯|南緯|東経|西経|緯度\\s*:?|経度\\s*:?|[NSEW])";
+  // A hemisphere says the sign; a label says only which of the two the number is. A colon
+  // may follow the Japanese words, as pages write them in tables.
+  const Mark = "(?:(?:北緯|南緯|東経|西経|緯度|経度)\\s*:?|[NSEW])";
   // Degrees with a degree sign, minutes and seconds optional; or a decimal with its sign.
   const Value =
     "(?:[-+]?" + Number + "|" + Number + "\\s*[°度](?:\\s*" + Number + "\\s*(?:'|′|分)" +
