@@ -10,6 +10,14 @@ namespace {
 
 const QString NoArea = QStringLiteral("\t\t\t");
 
+// What TInputLineDecoder::Expected() says, listed for the translation of the message that
+// names it: the decoder's own text stays English for the error column of points.
+[[maybe_unused]] constexpr const char* ExpectedTexts[] = {
+    QT_TRANSLATE_NOOP("sondrava-lookup", "UTF-8 or CP932 text"),
+    QT_TRANSLATE_NOOP("sondrava-lookup", "UTF-8 text"),
+    QT_TRANSLATE_NOOP("sondrava-lookup", "CP932 text"),
+};
+
 QString AnswerLine(TAreaCode& resolver, const QString& address)
 {
     // Every line is answered on its own: a blank one names no area rather than
@@ -26,7 +34,7 @@ QString AnswerLineOfInput(TAreaCode& resolver, TInputLineDecoder& decoder, TInpu
                           qint64 lineNumber, QString& refused)
 {
     if (read == TInputLine::TooLong) {
-        refused = QCoreApplication::translate("area",
+        refused = QCoreApplication::translate("sondrava-lookup",
                                               "sondrava-lookup area: line %1 is longer than %2 bytes; "
                                               "answered with empty fields\n")
                       .arg(lineNumber)
@@ -35,11 +43,11 @@ QString AnswerLineOfInput(TAreaCode& resolver, TInputLineDecoder& decoder, TInpu
     }
     const std::optional<QString> address = decoder.Decode(bytes);
     if (!address) {
-        refused = QCoreApplication::translate("area",
+        refused = QCoreApplication::translate("sondrava-lookup",
                                               "sondrava-lookup area: line %1 is not %2; answered with "
                                               "empty fields\n")
                       .arg(lineNumber)
-                      .arg(decoder.Expected());
+                      .arg(QCoreApplication::translate("sondrava-lookup", decoder.Expected().toUtf8().constData()));
         return NoArea;
     }
     return AnswerLine(resolver, *address);

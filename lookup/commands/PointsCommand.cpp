@@ -4,6 +4,8 @@
 #include "lookup/console/Console.h"
 #include "lookup/points/PointOptions.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 
@@ -55,11 +57,12 @@ public:
             return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
-        QString text = QStringLiteral("\r%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
+        QString text =
+            u'\r' + QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
         if (FInputSize && *FInputSize > 0) {
             const double part = std::clamp(double(inputEnd) / double(*FInputSize), 0.0, 1.0);
             const qint64 left = part > 0 ? qint64((seconds * (1 - part) / part) + 0.5) : 0;
-            text += QStringLiteral(", %1% of the file, %2:%3 left")
+            text += QCoreApplication::translate("sondrava-lookup", ", %1% of the file, %2:%3 left")
                         .arg(int(part * 100))
                         .arg(left / 60)
                         .arg(left % 60, 2, 10, QLatin1Char('0'));

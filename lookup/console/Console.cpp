@@ -3,6 +3,7 @@
 #include "lookup/console/ConsolePlatform.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,7 +59,8 @@ void FlushLockedOutput()
     const QString reason = written ? QString() : ErrnoText();
     Output.clear();
     if (!written)
-        throw TConsoleError(QStringLiteral("cannot write standard output: ") + reason);
+        throw TConsoleError(
+            QCoreApplication::translate("sondrava-lookup", "cannot write standard output: %1").arg(reason));
 }
 
 // Reads the next block of standard input; false at its end.
@@ -70,7 +72,8 @@ bool ReadBlock()
         count = ReadStandardInput(Input.Block, BlockSize);
     while (count < 0 && errno == EINTR);
     if (count < 0)
-        throw TConsoleError(QStringLiteral("cannot read standard input: ") + ErrnoText());
+        throw TConsoleError(
+            QCoreApplication::translate("sondrava-lookup", "cannot read standard input: %1").arg(ErrnoText()));
     Input.BytesBeforeBlock += Input.Size;
     Input.Position = 0;
     Input.Size = count;
