@@ -57,8 +57,8 @@ public:
             return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
-        QString text =
-            u'\r' + QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
+        QString text = u'\r'
+            + QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
         if (FInputSize && *FInputSize > 0) {
             const double part = std::clamp(double(inputEnd) / double(*FInputSize), 0.0, 1.0);
             const qint64 left = part > 0 ? qint64((seconds * (1 - part) / part) + 0.5) : 0;
