@@ -55,10 +55,6 @@
         <translation>住所取得と情報取得の後にウィンドウがその地点について示す内容を、地理院の逆ジオコーダと J-SHIS に問い合わせて出力します。既定はコピーと同じ一行（--profile のときは JSON）。サービスが失敗したときは終了コード 1（理由は標準エラー）。</translation>
     </message>
     <message>
-        <source>The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, one result line each, in order, written as soon as its point is done (also while the input is still open), with the reason of a failure in the last column. Each service is asked at most once a second. A time-out, a 5xx or a 429 answer is tried again (default 2 retries, 30 s each) after 1 s, 2 s, 4 s... (at most a minute); that growing wait carries over to the next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that service wait at least as long as asked (at most 10 minutes). After a 403, or after N points in a row that a service failed (--give-up-after, default 5; 0: never), that service is not asked again in the run, and the later points name the reason. Exit 1 when some point failed.</source>
-        <translation>FILE または標準入力の各行 LAT,LON[,LABEL]（タブ区切りも可）について同じことを行い、一行ずつ入力の順に、その地点が済みしだい（入力がまだ開いている間も）書きます。失敗の理由は最後の列に書きます。各サービスには 1 秒に 1 回までしか問い合わせません。タイムアウト、5xx、429 の答えは 1 秒、2 秒、4 秒…（最長 1 分）待って再試行し（既定 2 回、各 30 秒）、延びた待ち時間はサービスが再び答えるまで次の地点にも引き継ぎます。Retry-After 付きの 429 か 503 を受けると、そのサービスへの次の問い合わせは求められた時間（最長 10 分）以上待ちます。403 の後、または N 地点続けて失敗したサービス（--give-up-after、既定 5、0 なら諦めない）にはその実行ではもう問い合わせず、後の地点にその理由を書きます。失敗した地点があれば終了コード 1。</translation>
-    </message>
-    <message>
         <source>Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]
    or: sondrava-lookup SUBCOMMAND --help
    or: sondrava-lookup --help | --version
@@ -72,20 +68,6 @@ Subcommands:
 Sondrava のウィンドウが住所や地点について示す内容を、ウィンドウなしで答えます。
 
 サブコマンド:
-</translation>
-    </message>
-    <message>
-        <source>Exit status:
-  0   every answer was given
-  1   a service request failed (mesh, info, point; points: some point), or standard
-      input or output failed; the reason is on standard error
-  2   the command line was not understood
-</source>
-        <translation>終了コード:
-  0   すべて答えた
-  1   サービスへの問い合わせが失敗した（mesh、info、point。points では一部の地点）、
-      または標準入力か標準出力が失敗した。理由は標準エラーに出る
-  2   コマンドラインがわからない
 </translation>
     </message>
     <message>
@@ -221,6 +203,26 @@ Exit status and the error log: sondrava-lookup --help
     <message>
         <source>%1 points, %2/s</source>
         <translation>%1 地点、毎秒 %2 地点</translation>
+    </message>
+    <message>
+        <source>The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, one result line each, in order, written as soon as its point is done (also while the input is still open), with the reason of a failure in the last column. Each service is asked at most once a second. A time-out, a 5xx or a 429 answer is tried again (default 2 retries, 30 s each) after 1 s, 2 s, 4 s... (at most a minute); that growing wait carries over to the next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that service wait at least as long as asked (at most 10 minutes). After a 403, or after N points in a row that a service failed (--give-up-after, default 5; 0: never), that service is not asked again in the run, and the later points name the reason. Exit 1 when some point failed. SIGINT or SIGTERM ends it after the line being written, with the lines written so far flushed (exit 130 or 143); a second one ends it at once.</source>
+        <translation>FILE または標準入力の各行 LAT,LON[,LABEL]（タブ区切りも可）について同じことを行い、一行ずつ入力の順に、その地点が済みしだい（入力がまだ開いている間も）書きます。失敗の理由は最後の列に書きます。各サービスには 1 秒に 1 回までしか問い合わせません。タイムアウト、5xx、429 の答えは 1 秒、2 秒、4 秒…（最長 1 分）待って再試行し（既定 2 回、各 30 秒）、延びた待ち時間はサービスが再び答えるまで次の地点にも引き継ぎます。Retry-After 付きの 429 か 503 を受けると、そのサービスへの次の問い合わせは求められた時間（最長 10 分）以上待ちます。403 の後、または N 地点続けて失敗したサービス（--give-up-after、既定 5、0 なら諦めない）にはその実行ではもう問い合わせず、後の地点にその理由を書きます。失敗した地点があれば終了コード 1。SIGINT か SIGTERM を受けると、書いている行を書き終え、それまでの行を書き出して終わります（終了コード 130 か 143）。二度目を受けるとすぐに終わります。</translation>
+    </message>
+    <message>
+        <source>Exit status:
+  0   every answer was given
+  1   a service request failed (mesh, info, point; points: some point), or standard
+      input or output failed; the reason is on standard error
+  2   the command line was not understood
+  130 points was stopped by SIGINT (143: SIGTERM) after its last whole line
+</source>
+        <translation>終了コード:
+  0   すべて答えた
+  1   サービスへの問い合わせが失敗した（mesh、info、point。points では一部の地点）、
+      または標準入力か標準出力が失敗した。理由は標準エラーに出る
+  2   コマンドラインがわからない
+  130 points が SIGINT（143: SIGTERM）で、最後の完全な行の後で止められた
+</translation>
     </message>
 </context>
 </TS>

@@ -181,7 +181,7 @@ float TextToNumber<float>(const QString& text)
     return float(*value);
 }
 
-QString DecimalText(double value)
+QString CoordinateText(double value)
 {
     constexpr int Decimals = 6;
     // The exact decimal expansion of the magnitude (a double has at most 1074 binary, hence

@@ -2,24 +2,25 @@
 #include "core/text/InputLineText.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
+#include "lookup/console/StopSignals.h"
 #include "lookup/points/PointOptions.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <stop_token>
 
 namespace {
 
 // The points of standard input one by one, blank lines and a header line left out; bad
-// lines stay as lines that carry their error. The source keeps its own state: it may
-// outlive the command when its last read never returns.
+// lines stay as lines that carry their error.
 TPointSource InputPoints(TInputEncoding encoding)
 {
     return [number = qint64(0), first = true,
-            decoder = TInputLineDecoder(encoding)]() mutable -> std::optional<TPointLine> {
+            decoder = TInputLineDecoder(encoding)](const std::stop_token& stop) mutable -> std::optional<TPointLine> {
         QByteArray bytes;
-        for (TInputLine read; (read = ReadInputLine(bytes)) != TInputLine::End;) {
+        for (TInputLine read; (read = ReadInputLine(bytes, stop)) != TInputLine::End;) {
             ++number;
             std::optional<TPointLine> line;
             const std::optional<QString> text = read == TInputLine::Line ? decoder.Decode(bytes) : std::nullopt;
@@ -100,6 +101,8 @@ int RunPoints(const QStringList& arguments)
         }
     }
     try {
+        std::stop_source stop;
+        const TStopSignals signals(stop);
         const TMunicipalityAreas municipalities;
         if (options->ByteOrderMark)
             WriteOutputText(ByteOrderMark);
@@ -125,9 +128,11 @@ int RunPoints(const QStringList& arguments)
             progress.Done(done, lastInputEnd);
         };
         LookUpPoints(InputPoints(options->InputEncoding.value_or(TInputEncoding::Detected)), options->Policy,
-                     options->Profile, municipalities, writeAnswer, showProgress);
+                     options->Profile, municipalities, writeAnswer, showProgress, stop.get_token());
         showProgress();
         progress.Clear();
+        if (const int signal = signals.Received())
+            return SignalExitCode(signal);
         return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {
         throw;

@@ -42,7 +42,9 @@ constexpr TSubcommand Subcommands[] = {
          "next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that "
          "service wait at least as long as asked (at most 10 minutes). After a 403, or after N points "
          "in a row that a service failed (--give-up-after, default 5; 0: never), that service is not "
-         "asked again in the run, and the later points name the reason. Exit 1 when some point failed."),
+         "asked again in the run, and the later points name the reason. Exit 1 when some point failed. "
+         "SIGINT or SIGTERM ends it after the line being written, with the lines written so far "
+         "flushed (exit 130 or 143); a second one ends it at once."),
      RunPoints},
 };
 
@@ -84,7 +86,8 @@ QString HelpText()
                           "  0   every answer was given\n"
                           "  1   a service request failed (mesh, info, point; points: some point), or standard\n"
                           "      input or output failed; the reason is on standard error\n"
-                          "  2   the command line was not understood\n"));
+                          "  2   the command line was not understood\n"
+                          "  130 points was stopped by SIGINT (143: SIGTERM) after its last whole line\n"));
     text += u'\n';
     text += Translated(
         QT_TRANSLATE_NOOP("sondrava-lookup",

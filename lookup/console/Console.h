@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 // The lookup tool's standard streams and command line. Output is UTF-8, its lines end in LF;
 // input lines are handed over as bytes, for the command to decode (TInputLineDecoder).
@@ -41,11 +42,12 @@ bool ReadInputFrom(const QString& path, QString& error);
 // Reads the next line of standard input without its line end: LF, CR LF or a lone CR.
 // Line ends are found in the bytes, which is sound for UTF-8 and CP932 alike: neither uses
 // the bytes of CR or LF inside a character.
-// One thread reads; others may write output meanwhile.
+// One thread reads; others may write output meanwhile. A wait for input ends when stop is
+// requested, with a TConsoleError.
 // Answers written so far reach standard output before the read waits for more input, so
 // the tool answers each line at once in a conversation and writes in large blocks in a
 // pipe. Throws TConsoleError when standard input or output fails.
-TInputLine ReadInputLine(QByteArray& line);
+TInputLine ReadInputLine(QByteArray& line, const std::stop_token& stop = {});
 
 // The bytes of standard input taken so far: up to the end of the last line that
 // ReadInputLine gave, its line end included.

@@ -49,7 +49,7 @@ private Q_SLOTS:
     }
 
     // The page's decimalText, value for value (the expected texts are what it writes).
-    void decimalText_data()
+    void coordinateText_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -68,11 +68,11 @@ private Q_SLOTS:
         QTest::newRow("negative zero") << -0.0 << "0";
         QTest::newRow("large value without exponent") << 1e15 << "1000000000000000";
     }
-    void decimalText()
+    void coordinateText()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(DecimalText(value), text);
+        QCOMPARE(CoordinateText(value), text);
     }
 
     void textToNumber_data()
