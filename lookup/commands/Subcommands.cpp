@@ -17,14 +17,15 @@ constexpr TSubcommand Subcommands[] = {
      u"Prints the line the window's copy button would copy after its information button. "
      u"Exit 1 when the J-SHIS request failed (the factor is then \"error\").",
      RunInfo},
-    {u"point", u"[--format line|csv|tsv|json] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] LAT LON",
+    {u"point",
+     u"[--format line|csv|tsv|json] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] [SOURCE OPTIONS] LAT LON",
      u"Prints what the window shows for the point after 住所取得 and 情報取得, asked of GSI's "
      u"reverse geocoder and J-SHIS: by default its copy line (with --profile: JSON). Exit 1 when a "
      u"service failed (the reason on standard error).",
      RunPoint},
     {u"points",
      u"[--format csv|tsv|json|line] [--timeout SECONDS] [--retries N] [--give-up-after N] [PROFILE OPTIONS] "
-     u"[FILE]",
+     u"[SOURCE OPTIONS] [FILE]",
      u"The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, "
      u"one result line each, in order, written as soon as its point is done (also while the input "
      u"is still open), with the reason of a failure in the last column. Each service is asked at "
@@ -35,6 +36,18 @@ constexpr TSubcommand Subcommands[] = {
      u"in a row that a service failed (--give-up-after, default 5; 0: never), that service is not "
      u"asked again in the run, and the later points name the reason. Exit 1 when some point failed.",
      RunPoints},
+    {u"data", u"[--data-dir FOLDER] import FILE... | list | remove KIND MODEL | check",
+     u"The offline store, which answers point and points without a request: import reads "
+     u"J-SHIS's 250 m mesh files (Z-V4-JAPAN-AMP-VS400_M250.zip, P-Y2024-MAP-AVR-TTL_MTTL.zip and "
+     u"the like) and MLIT's administrative areas (N03, Shapefile, GeoJSON or GML, also zipped), told "
+     u"apart by their content, all or nothing: a bad file (named with its line or feature on "
+     u"standard error, exit 1) leaves the store as it was. A model imported again replaces its "
+     u"first meshes; files of other first meshes add up. list shows what is there (kind, model or "
+     u"edition, rows, first meshes, the files with size, SHA-256 and date), remove drops a model "
+     u"(ground V4, hazard Y2024/AVR/TTL_MTTL, municipal N03-20250101), check tests the store "
+     u"(exit 1 on a problem). The store is one GeoPackage, offline.gpkg, in FOLDER, else "
+     u"$SONDRAVA_DATA_DIR, else $XDG_DATA_HOME/Sondrava (~/.local/share/Sondrava).",
+     RunData},
 };
 
 } // namespace
@@ -102,7 +115,18 @@ QString HelpText()
         "a second run over the same sites asks J-SHIS nothing for the profile. Failures are\n"
         "never kept.\n"
         "Where the values are shown or published, credit them with the models used, by default:\n"
-        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）\n");
+        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）\n"
+        "\n"
+        "Sources of point and points:\n"
+        "  --source auto         (default) the offline store answers where it holds the site and\n"
+        "                        the model asked (V3 for 地盤増幅率, the profile's models, the\n"
+        "                        municipal areas), the services answer the rest\n"
+        "  --source offline      never sends a request: what the store lacks is empty, with the\n"
+        "                        reason in the error column naming the file to import\n"
+        "  --source online       asks the services only\n"
+        "  --data-dir FOLDER     the offline store's folder (see data)\n"
+        "Offline answers are the same as the services' for the same data. Credit the\n"
+        "municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.\n");
     return text;
 }
 
