@@ -93,6 +93,7 @@ int RunPoints(const QStringList& arguments)
     }
     try {
         const TMunicipalityAreas municipalities;
+        TOfflineSources offline(options->Source, options->DataFolder);
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);
@@ -114,7 +115,8 @@ int RunPoints(const QStringList& arguments)
             FlushOutput();
             progress.Done(done, lastInputEnd);
         };
-        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress);
+        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, &offline, writeAnswer,
+                     showProgress);
         showProgress();
         progress.Clear();
         return failed ? FailureExitCode : SuccessExitCode;

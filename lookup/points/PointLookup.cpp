@@ -1,5 +1,6 @@
 #include "lookup/points/PointLookup.h"
 
+#include "lookup/points/OfflineLookup.h"
 #include "lookup/points/PointServices.h"
 
 #include <condition_variable>
@@ -114,9 +115,13 @@ QStringList TPointAnswer::Errors() const
 }
 
 void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
-                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
-                  const std::function<void()>& beforeWaiting)
+                  const TMunicipalityAreas& municipalities, TOfflineSources* offline,
+                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting)
 {
+    if (offline && offline->Mode() == TSourceMode::Offline) {
+        LookUpPointsOffline(next, profile, municipalities, *offline, onAnswer, beforeWaiting);
+        return;
+    }
     const auto board = std::make_shared<TBoard>(next);
     TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"));
     TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"));
@@ -124,15 +129,15 @@ void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const s
     std::thread reverseWorker([&] {
         ServiceWorker(*board, reverse, &TPointAnswer::ReverseGeocoderError,
                       [&](TServiceClient& service, const TPointLine& point) {
-                          return AskReverse(service, point, municipalities);
+                          return AskReverse(service, point, municipalities, offline);
                       });
     });
     std::optional<TProfileLookup> profileLookup;
     if (profile)
-        profileLookup.emplace(*profile);
+        profileLookup.emplace(*profile, offline);
     std::thread meshWorker([&] {
         ServiceWorker(*board, mesh, &TPointAnswer::MeshError, [&](TServiceClient& service, const TPointLine& point) {
-            return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
+            return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr, offline);
         });
     });
     const auto finish = [&] {

@@ -2,6 +2,7 @@
 
 #include "core/area/MunicipalityAreas.h"
 #include "core/net/HttpsGet.h"
+#include "lookup/points/OfflineSources.h"
 #include "lookup/points/PointInput.h"
 #include "lookup/points/ProfileLookup.h"
 
@@ -53,7 +54,10 @@ using TPointSource = std::function<std::optional<TPointLine>()>;
 // logged: J-SHIS's under "GetMeshInfo", the reverse geocoder's under "ReverseGeocoder".
 // Before it waits for the next answer, it calls beforeWaiting (when given): answers handed
 // out so far can go out then, in one piece. A failure of next, onAnswer or beforeWaiting
-// ends the work and is thrown again here.
+// ends the work and is thrown again here. The offline store answers first what it holds
+// (offline may be null); with the offline mode nothing is asked at all, and the points are
+// answered on the calling thread, one after the other.
 void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
-                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
+                  const TMunicipalityAreas& municipalities, TOfflineSources* offline,
+                  const std::function<void(const TPointAnswer&)>& onAnswer,
                   const std::function<void()>& beforeWaiting = {});

@@ -38,7 +38,7 @@ std::optional<int> Count(const QString& text, int most)
 
 std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPointFormat defaultFormat)
 {
-    TPointOptions options{defaultFormat, {}, {}, {}};
+    TPointOptions options{defaultFormat, {}, {}, TSourceMode::Auto, {}, {}};
     TProfileRequest profile;
     QSet<QString> seen;
     qsizetype i = 0;
@@ -62,6 +62,15 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
             if (!model)
                 return std::nullopt;
             (option == u"--ground-model" ? profile.Ground : profile.Hazard) = *model;
+        } else if (option == u"--source") {
+            const std::optional<TSourceMode> source = SourceModeNamed(value);
+            if (!source)
+                return std::nullopt;
+            options.Source = *source;
+        } else if (option == u"--data-dir") {
+            if (value.isEmpty())
+                return std::nullopt;
+            options.DataFolder = value;
         } else if (option == u"--format") {
             const std::optional<TPointFormat> format = PointFormatNamed(value);
             if (!format)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/points/OfflineSources.h"
 #include "lookup/points/PointLookup.h"
 #include "lookup/points/PointOutput.h"
 
@@ -12,11 +13,14 @@ struct TPointOptions {
     TPointFormat Format;
     TLookupPolicy Policy;
     std::optional<TProfileRequest> Profile; // with --profile
+    TSourceMode Source = TSourceMode::Auto; // --source
+    QString DataFolder;                     // --data-dir: the offline store's folder
     QStringList Positional;
 };
 
 // --format NAME, --timeout SECONDS, --retries N, --give-up-after N, --profile, and with --profile also
-// --ground-model MODEL, --hazard-model MODEL, --no-cache, in any order, each at most once, then the
+// --ground-model MODEL, --hazard-model MODEL, --no-cache, and --source auto|offline|online,
+// --data-dir FOLDER, in any order, each at most once, then the
 // positional arguments (a negative coordinate is no option: options begin with "--"). The copy
 // line has no room for a profile: with --profile a command whose default is the copy line
 // writes JSON, and --format line is refused. Nothing on a bad command line.
