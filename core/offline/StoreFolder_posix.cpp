@@ -48,7 +48,7 @@ void WatchInterrupts(const QByteArray& path)
     struct sigaction action = {};
     action.sa_handler = RemoveCopyAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
         sigaction(signalNumber, &action, nullptr);
 }
 

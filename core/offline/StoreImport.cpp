@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSet>
 
 #include <algorithm>
@@ -156,6 +157,14 @@ void WriteProvenance(const QString& copy, const QList<TSource>& sources, const Q
 void ChangeStore(const QString& folder, const std::function<void(const QString& copyPath)>& change)
 {
     CheckStoreFolder(folder, true);
+    // One change at a time: two would each put their own copy in the store's place, and the
+    // first one's data would be lost without a word.
+    QLockFile lock(folder + QStringLiteral("/.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        throw TException(
+            QStringLiteral("%1: another import or removal is changing the store; try again when it is done")
+                .arg(folder));
     const QString store = OfflineStorePath(folder);
     if (CheckStoreFile(store)) {
         TSqliteDatabase database(store, TSqliteDatabase::TMode::ReadOnly);

@@ -543,13 +543,15 @@ private Q_SLOTS:
         QCOMPARE(Requests(), 0);
     }
 
-    // An import cut short (Ctrl+C, or the file size limit killing it mid-write) leaves the
-    // store as it was, and a Ctrl+C leaves nothing behind.
+    // An import cut short (Ctrl+C, or the file size limit ending it mid-write, as a full disk
+    // would) leaves the store as it was and nothing behind. A second import meanwhile is
+    // refused rather than allowed to undo the first.
     void interruptedImport_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("Ctrl+C") << "interrupt";
         QTest::newRow("file size limit") << "limit";
+        QTest::newRow("a second import meanwhile") << "second";
     }
 
     void interruptedImport()
@@ -577,11 +579,18 @@ private Q_SLOTS:
         }
         QProcess process;
         process.setProcessEnvironment(Environment());
-        if (how == u"interrupt") {
+        if (how != u"limit") {
             process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("data"), QStringLiteral("import"), big});
             QVERIFY(process.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(!Leftovers().isEmpty(), 30000);
             QTest::qWait(500);
+            if (how == u"second") {
+                const TRun second = Lookup({QStringLiteral("data"), QStringLiteral("import"),
+                                            File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip"))});
+                QCOMPARE(second.ExitCode, 1);
+                QVERIFY2(second.Errors.contains(QStringLiteral("another import or removal is changing the store")),
+                         qPrintable(second.Errors));
+            }
             ::kill(pid_t(process.processId()), SIGINT);
         } else {
             // Written by the shell: the limit holds for the tool alone.
@@ -592,8 +601,7 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(120000));
         QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
         QCOMPARE(FileHash(StoreFile()), before);
-        if (how == u"interrupt")
-            QCOMPARE(Leftovers(), QStringList());
+        QCOMPARE(Leftovers(), QStringList());
         QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
     }
 };
