@@ -79,17 +79,38 @@ class ConnectionCounter:
             connection.close()
 
 
+def peak_memory(pid, peaks, done):
+    """Polls the process's own high-water mark (VmHWM starts afresh at exec, unlike the
+    rusage of a child forked from this large script)."""
+    while not done.is_set():
+        try:
+            with open(f"/proc/{pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        peaks.append(int(line.split()[1]) / 1024)
+        except OSError:
+            return
+        time.sleep(0.02)
+
+
 def run_measured(arguments, stdin=None, stdout=subprocess.DEVNULL, env=None, cwd=None):
     """Runs a process; gives (exit status, wall seconds, peak resident MiB)."""
     start = time.monotonic()
     process = subprocess.Popen(arguments, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env, cwd=cwd)
     errors = []
+    peaks = [0.0]
+    done = threading.Event()
     reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
     reader.start()
-    _, status, usage = os.wait4(process.pid, 0)
+    watcher = threading.Thread(target=peak_memory, args=(process.pid, peaks, done))
+    watcher.start()
+#Waited for without reaping, so that / proc still shows the process to the watcher.
+    os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
     seconds = time.monotonic() - start
+    done.set()
+    watcher.join()
+    process.wait()
     reader.join()
-    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         print(errors[0].decode(errors="replace")[-2000:])
-    return process.returncode, seconds, usage.ru_maxrss / 1024
+    return process.returncode, seconds, max(peaks)

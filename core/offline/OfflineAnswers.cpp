@@ -16,16 +16,6 @@
 
 namespace {
 
-QString CoverageKey(const QString& kind, const QString& model, qint64 part)
-{
-    return QStringLiteral("%1 %2 %3").arg(kind, model).arg(part);
-}
-
-QString KindOf(const TJshisModel& model)
-{
-    return QLatin1String(model.Api == TJshisApi::ShallowStructure ? GroundKind : HazardKind);
-}
-
 TJshisValue Value(const QString& text)
 {
     return {text, QString()};
@@ -37,17 +27,30 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
     : FDatabase(std::make_unique<TSqliteDatabase>(storePath, TSqliteDatabase::TMode::ReadOnly))
 {
     CheckStoreFormat(*FDatabase);
-    FDatabase->Execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // One shared lock for the whole run instead of one per lookup, and the file mapped.
+    FDatabase->Execute(QStringLiteral("PRAGMA mmap_size = 1073741824; PRAGMA locking_mode = EXCLUSIVE"));
     TSqliteStatement coverage(*FDatabase, QStringLiteral("SELECT kind, model, part FROM sondrava_coverage"));
-    while (coverage.Step())
-        FCoverage.insert(CoverageKey(coverage.Text(0), coverage.Text(1), coverage.Integer(2)));
+    while (coverage.Step()) {
+        const QString kind = coverage.Text(0);
+        const QString model = coverage.Text(1);
+        auto known = std::find_if(FCoverage.begin(), FCoverage.end(),
+                                  [&](const TCoverage& each) { return each.Kind == kind && each.Model == model; });
+        if (known == FCoverage.end())
+            known = FCoverage.insert(FCoverage.end(), TCoverage{kind, model, {}});
+        known->FirstMeshes.insert(int(coverage.Integer(2)));
+    }
 }
 
 TOfflineMeshValues::~TOfflineMeshValues() = default;
 
 bool TOfflineMeshValues::Covers(const TJshisModel& model, std::int64_t meshCode) const
 {
-    return FCoverage.contains(CoverageKey(KindOf(model), model.Path, FirstMeshOf(meshCode)));
+    const QLatin1String kind(model.Api == TJshisApi::ShallowStructure ? GroundKind : HazardKind);
+    for (const TCoverage& coverage : FCoverage) {
+        if (coverage.Model == model.Path && coverage.Kind == kind)
+            return coverage.FirstMeshes.contains(FirstMeshOf(meshCode));
+    }
+    return false;
 }
 
 TSqliteStatement* TOfflineMeshValues::StatementFor(const TJshisModel& model)

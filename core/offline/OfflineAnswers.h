@@ -4,6 +4,7 @@
 #include "core/jshis/JshisApi.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -38,7 +39,14 @@ private:
     bool Covers(const TJshisModel& model, std::int64_t meshCode) const;
 
     std::unique_ptr<TSqliteDatabase> FDatabase;
-    QSet<QString> FCoverage; // "kind model firstmesh"
+    // The first meshes each model covers; the models are few, so a list asked without building
+    // a key for each lookup.
+    struct TCoverage {
+        QString Kind;
+        QString Model;
+        QSet<int> FirstMeshes;
+    };
+    QList<TCoverage> FCoverage;
     QHash<QString, std::shared_ptr<TSqliteStatement>> FStatements;
 };
 
