@@ -19,7 +19,7 @@ int RunPoint(const QStringList& arguments)
         const TMunicipalityAreas municipalities;
         TOfflineSources offline(options->Source, options->DataFolder);
         bool failed = false;
-        const auto onlyThePoint = [point, given = false]() mutable -> std::optional<TPointLine> {
+        const auto onlyThePoint = [point, given = false](const std::stop_token&) mutable -> std::optional<TPointLine> {
             if (std::exchange(given, true))
                 return std::nullopt;
             return point;

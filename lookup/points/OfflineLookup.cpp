@@ -5,7 +5,7 @@
 void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileRequest>& profile,
                          const TMunicipalityAreas& municipalities, TOfflineSources& offline,
                          const std::function<void(const TPointAnswer&)>& onAnswer,
-                         const std::function<void()>& beforeWaiting)
+                         const std::function<void()>& beforeWaiting, const std::stop_token& stop)
 {
     constexpr qint64 PointsPerPiece = 4096;
     // Never asked: offline, the store answers every question, if only with why it cannot.
@@ -14,7 +14,17 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
     if (profile)
         profileLookup.emplace(*profile, &offline);
     qint64 count = 0;
-    while (std::optional<TPointLine> point = next()) {
+    while (!stop.stop_requested()) {
+        std::optional<TPointLine> point;
+        try {
+            point = next(stop);
+        } catch (...) {
+            if (stop.stop_requested())
+                return; // a read cut short by the stop: no failure, as on the services' path
+            throw;
+        }
+        if (!point)
+            break;
         TPointAnswer answer;
         answer.Point = std::move(*point);
         if (answer.Point.Error.isEmpty()) {

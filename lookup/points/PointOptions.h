@@ -11,7 +11,7 @@
 // The options of the point and points commands and the arguments after them.
 struct TPointOptions {
     TPointFormat Format;
-    TLookupPolicy Policy;
+    TServicePolicy Policy;
     std::optional<TProfileRequest> Profile; // with --profile
     TSourceMode Source = TSourceMode::Auto; // --source
     QString DataFolder;                     // --data-dir: the offline store's folder
