@@ -32,6 +32,7 @@ TMunicipalityAreas::TMunicipalityAreas(const QString& resource, const QString& a
             throw TException(QStringLiteral("Resource %1: malformed row %2").arg(resource, line));
         if (!fields[2].isEmpty() && !areaNames.contains(fields[2]))
             throw TException(QStringLiteral("Resource %1: unknown area code in %2").arg(resource, line));
+        FRowsOfCode[fields[0]].append(FRows.size());
         FRows.append({fields[0], fields[1], fields[2], areaNames.value(fields[2]), fields[3], fields[4]});
     }
 }
@@ -39,9 +40,11 @@ TMunicipalityAreas::TMunicipalityAreas(const QString& resource, const QString& a
 const TMunicipalityArea* TMunicipalityAreas::Find(QStringView code, QStringView town) const
 {
     const TMunicipalityArea* whole = nullptr;
-    for (const TMunicipalityArea& row : FRows) {
-        if (row.Code != code)
-            continue;
+    const auto rows = FRowsOfCode.constFind(code.toString());
+    if (rows == FRowsOfCode.cend())
+        return nullptr;
+    for (const qsizetype index : *rows) {
+        const TMunicipalityArea& row = FRows[index];
         if (!row.Town.isEmpty() && town.startsWith(row.Town))
             return &row;
         if (row.Town.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -28,4 +29,5 @@ public:
 
 private:
     QList<TMunicipalityArea> FRows;
+    QHash<QString, QList<qsizetype>> FRowsOfCode; // in table order: a million lookups need no scan
 };

@@ -18,23 +18,25 @@ int RunPoint(const QStringList& arguments)
     }
     try {
         const TMunicipalityAreas municipalities;
+        TOfflineSources offline(options->Source, options->DataFolder);
         bool failed = false;
         const auto onlyThePoint = [point, given = false](const std::stop_token&) mutable -> std::optional<TPointLine> {
             if (std::exchange(given, true))
                 return std::nullopt;
             return point;
         };
-        LookUpPoints(onlyThePoint, options->Policy, options->Profile, municipalities, [&](const TPointAnswer& answer) {
-            if (options->ByteOrderMark)
-                WriteOutputText(ByteOrderMark);
-            const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
-            if (!header.isEmpty())
-                WriteOutputLine(header);
-            WriteOutputLine(PointAnswerLine(answer, options->Format, options->Profile.has_value()));
-            for (const QString& written : WrittenErrors(answer))
-                WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(written));
-            failed = !answer.Errors().isEmpty();
-        });
+        LookUpPoints(onlyThePoint, options->Policy, options->Profile, municipalities, &offline,
+                     [&](const TPointAnswer& answer) {
+                         if (options->ByteOrderMark)
+                             WriteOutputText(ByteOrderMark);
+                         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
+                         if (!header.isEmpty())
+                             WriteOutputLine(header);
+                         WriteOutputLine(PointAnswerLine(answer, options->Format, options->Profile.has_value()));
+                         for (const QString& written : WrittenErrors(answer))
+                             WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(written));
+                         failed = !answer.Errors().isEmpty();
+                     });
         return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {
         throw;

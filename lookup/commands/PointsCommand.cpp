@@ -106,6 +106,7 @@ int RunPoints(const QStringList& arguments)
         const TMunicipalityAreas municipalities;
         if (options->ByteOrderMark)
             WriteOutputText(ByteOrderMark);
+        TOfflineSources offline(options->Source, options->DataFolder);
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);
@@ -128,7 +129,7 @@ int RunPoints(const QStringList& arguments)
             progress.Done(done, lastInputEnd);
         };
         LookUpPoints(InputPoints(options->InputEncoding.value_or(TInputEncoding::Detected)), options->Policy,
-                     options->Profile, municipalities, writeAnswer, showProgress, stop.get_token());
+                     options->Profile, municipalities, &offline, writeAnswer, showProgress, stop.get_token());
         showProgress();
         progress.Clear();
         if (const int signal = signals.Received())

@@ -23,7 +23,8 @@ constexpr TSubcommand Subcommands[] = {
                        "Prints the line the window's copy button would copy after its information button. "
                        "Exit 1 when the J-SHIS request failed (the factor is then \"error\")."),
      RunInfo},
-    {u"point", u"[--format line|csv|tsv|json] [--bom] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] LAT LON",
+    {u"point",
+     u"[--format line|csv|tsv|json] [--bom] [--timeout SECONDS] [--retries N] [PROFILE OPTIONS] [SOURCE OPTIONS] LAT LON",
      QT_TRANSLATE_NOOP("sondrava-lookup",
                        "Prints what the window shows for the point after 住所取得 and 情報取得, asked of GSI's "
                        "reverse geocoder and J-SHIS: by default its copy line (with --profile: JSON). Exit 1 when a "
@@ -31,7 +32,7 @@ constexpr TSubcommand Subcommands[] = {
      RunPoint},
     {u"points",
      u"[--format csv|tsv|json|line] [--bom] [--input-encoding utf-8|cp932] [--timeout SECONDS] [--retries N] "
-     u"[--give-up-after N] [PROFILE OPTIONS] [FILE]",
+     u"[--give-up-after N] [PROFILE OPTIONS] [SOURCE OPTIONS] [FILE]",
      QT_TRANSLATE_NOOP(
          "sondrava-lookup",
          "The same for every line LAT,LON[,LABEL] (or TAB-separated) of FILE or standard input, "
@@ -46,6 +47,19 @@ constexpr TSubcommand Subcommands[] = {
          "SIGINT or SIGTERM ends it after the line being written, with the lines written so far "
          "flushed (exit 130 or 143); a second one ends it at once."),
      RunPoints},
+    {u"data", u"[--data-dir FOLDER] import FILE... | list | remove KIND MODEL | check",
+     QT_TRANSLATE_NOOP("sondrava-lookup",
+                       "The offline store, which answers point and points without a request: import reads "
+                       "J-SHIS's 250 m mesh files (Z-V4-JAPAN-AMP-VS400_M250.zip, P-Y2024-MAP-AVR-TTL_MTTL.zip and "
+                       "the like) and MLIT's administrative areas (N03, Shapefile, GeoJSON or GML, also zipped), told "
+                       "apart by their content, all or nothing: a bad file (named with its line or feature on "
+                       "standard error, exit 1) leaves the store as it was. A model imported again replaces its "
+                       "first meshes; files of other first meshes add up. list shows what is there (kind, model or "
+                       "edition, rows, first meshes, the files with size, SHA-256 and date), remove drops a model "
+                       "(ground V4, hazard Y2024/AVR/TTL_MTTL, municipal N03-20250101), check tests the store "
+                       "(exit 1 on a problem). The store is one GeoPackage, offline.gpkg, in FOLDER, else "
+                       "$SONDRAVA_DATA_DIR, else $XDG_DATA_HOME/Sondrava (~/.local/share/Sondrava)."),
+     RunData},
 };
 
 // The text in the user's language: English as written here, or its translation.
@@ -138,7 +152,18 @@ QString HelpText()
         "a second run over the same sites asks J-SHIS nothing for the profile. Failures are\n"
         "never kept.\n"
         "Where the values are shown or published, credit them with the models used, by default:\n"
-        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）\n"));
+        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）\n"
+        "\n"
+        "Sources of point and points:\n"
+        "  --source auto         (default) the offline store answers where it holds the site and\n"
+        "                        the model asked (V3 for 地盤増幅率, the profile's models, the\n"
+        "                        municipal areas), the services answer the rest\n"
+        "  --source offline      never sends a request: what the store lacks is empty, with the\n"
+        "                        reason in the error column naming the file to import\n"
+        "  --source online       asks the services only\n"
+        "  --data-dir FOLDER     the offline store's folder (see data)\n"
+        "Offline answers are the same as the services' for the same data. Credit the\n"
+        "municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.\n"));
     return text;
 }
 

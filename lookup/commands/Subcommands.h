@@ -32,3 +32,4 @@ int RunMesh(const QStringList& arguments);
 int RunInfo(const QStringList& arguments);
 int RunPoint(const QStringList& arguments);
 int RunPoints(const QStringList& arguments);
+int RunData(const QStringList& arguments);

@@ -1,5 +1,6 @@
 #include "lookup/points/PointLookup.h"
 
+#include "lookup/points/OfflineLookup.h"
 #include "lookup/points/PointServices.h"
 
 #include "core/base/Exception.h"
@@ -123,13 +124,18 @@ QStringList TPointAnswer::Errors() const
 }
 
 void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const std::optional<TProfileRequest>& profile,
-                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
-                  const std::function<void()>& beforeWaiting, std::stop_token stop)
+                  const TMunicipalityAreas& municipalities, TOfflineSources* offline,
+                  const std::function<void(const TPointAnswer&)>& onAnswer, const std::function<void()>& beforeWaiting,
+                  std::stop_token stop)
 {
+    if (offline && offline->Mode() == TSourceMode::Offline) {
+        LookUpPointsOffline(next, profile, municipalities, *offline, onAnswer, beforeWaiting, stop);
+        return;
+    }
     TBoard board;
     std::optional<TProfileLookup> profileLookup;
     if (profile)
-        profileLookup.emplace(*profile);
+        profileLookup.emplace(*profile, offline);
     // The threads come last: however this ends, each is asked to stop and joined before
     // anything it uses goes. A service's client lives on its thread, with its stop token.
     const std::jthread reader = Started(
@@ -139,14 +145,14 @@ void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const 
                                workerStop);
         ServiceWorker(workerStop, board, reverse, &TPointAnswer::ReverseGeocoderError,
                       [&](TServiceClient& service, const TPointLine& point) {
-                          return AskReverse(service, point, municipalities);
+                          return AskReverse(service, point, municipalities, offline);
                       });
     });
     const std::jthread meshWorker = Started([&](const std::stop_token& workerStop) {
         TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"), workerStop);
         ServiceWorker(workerStop, board, mesh, &TPointAnswer::MeshError,
                       [&](TServiceClient& service, const TPointLine& point) {
-                          return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
+                          return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr, offline);
                       });
     });
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include "core/area/MunicipalityAreas.h"
 #include "core/net/ServiceClient.h"
+#include "lookup/points/OfflineSources.h"
 #include "lookup/points/PointInput.h"
 #include "lookup/points/ProfileLookup.h"
 
@@ -51,7 +52,10 @@ using TPointSource = std::function<std::optional<TPointLine>(std::stop_token)>;
 // ends the work and is thrown again here. A request of stop ends it too, between two answers:
 // it returns at once, without handing out more. Either way the services' waits and transfers
 // are cut short, nothing more is asked, and every thread it started has ended when it
-// returns. A thread that cannot be started throws TException.
+// returns. A thread that cannot be started throws TException. The offline store answers
+// first what it holds (offline may be null); with the offline mode nothing is asked at all,
+// and the points are answered on the calling thread, one after the other.
 void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const std::optional<TProfileRequest>& profile,
-                  const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
+                  const TMunicipalityAreas& municipalities, TOfflineSources* offline,
+                  const std::function<void(const TPointAnswer&)>& onAnswer,
                   const std::function<void()>& beforeWaiting = {}, std::stop_token stop = {});

@@ -67,6 +67,15 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
             if (!model)
                 return std::nullopt;
             (option == u"--ground-model" ? profile.Ground : profile.Hazard) = *model;
+        } else if (option == u"--source") {
+            const std::optional<TSourceMode> source = SourceModeNamed(value);
+            if (!source)
+                return std::nullopt;
+            options.Source = *source;
+        } else if (option == u"--data-dir") {
+            if (value.isEmpty())
+                return std::nullopt;
+            options.DataFolder = value;
         } else if (option == u"--format") {
             const std::optional<TPointFormat> format = PointFormatNamed(value);
             if (!format)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/InputLineText.h"
+#include "lookup/points/OfflineSources.h"
 #include "lookup/points/PointLookup.h"
 #include "lookup/points/PointOutput.h"
 
@@ -15,12 +16,15 @@ struct TPointOptions {
     std::optional<TProfileRequest> Profile;      // with --profile
     std::optional<TInputEncoding> InputEncoding; // with --input-encoding
     bool ByteOrderMark = false;                  // with --bom
+    TSourceMode Source = TSourceMode::Auto;      // --source
+    QString DataFolder;                          // --data-dir: the offline store's folder
     QStringList Positional;
 };
 
 // --format NAME, --timeout SECONDS, --retries N, --give-up-after N, --input-encoding NAME, --bom,
 // --profile, and with --profile also
-// --ground-model MODEL, --hazard-model MODEL, --no-cache, in any order, each at most once, then the
+// --ground-model MODEL, --hazard-model MODEL, --no-cache, and --source auto|offline|online,
+// --data-dir FOLDER, in any order, each at most once, then the
 // positional arguments (a negative coordinate is no option: options begin with "--"). The copy
 // line has no room for a profile: with --profile a command whose default is the copy line
 // writes JSON, and --format line is refused. Nothing on a bad command line.

@@ -3,8 +3,13 @@
 #include "core/area/ReverseGeocoder.h"
 #include "core/jshis/MeshInfo.h"
 
-TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities)
+TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities,
+                 TOfflineSources* offline)
 {
+    if (offline) {
+        if (std::optional<TPart> stored = offline->Municipality(point, municipalities))
+            return std::move(*stored);
+    }
     TPart part;
     const auto address = service.Ask(
         [&](THttpsGet& client) { return AskReverseGeocoder(client, point.Latitude, point.Longitude); }, part.Error);
@@ -25,7 +30,7 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
     return part;
 }
 
-TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup)
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup, TOfflineSources* offline)
 {
     constexpr int Version = 3;
     TPart part;
@@ -33,17 +38,20 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* 
     const float longitude = float(point.Longitude);
     if (!IsInMeshInfoRange(latitude, longitude, Version))
         return part;
-    const auto value = service.Ask(
-        [&](THttpsGet& client) -> std::optional<QString> {
-            try {
-                return AskMeshInfo(client, latitude, longitude, Version);
-            } catch (const THttpsGet::TFailure& failure) {
-                if (failure.Status() == 404)
-                    return std::nullopt; // the service has no data for the point: an answer, no failure
-                throw;
-            }
-        },
-        part.Error);
+    const std::optional<QString> stored = offline ? offline->Amplification(point, part.Error) : std::nullopt;
+    const auto value = stored
+        ? std::optional<std::optional<QString>>(stored)
+        : service.Ask(
+            [&](THttpsGet& client) -> std::optional<QString> {
+                try {
+                    return AskMeshInfo(client, latitude, longitude, Version);
+                } catch (const THttpsGet::TFailure& failure) {
+                    if (failure.Status() == 404)
+                        return std::nullopt; // the service has no data for the point: an answer, no failure
+                    throw;
+                }
+            },
+            part.Error);
     QString amplification;
     if (value && *value) {
         if (**value == u"error")

@@ -19,10 +19,14 @@ struct TPart {
 };
 
 // GSI's reverse geocoder: area, area code, prefecture and municipality of the point from its
-// municipal code. Nothing at sea or abroad.
-TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities);
+// municipal code. Nothing at sea or abroad. The offline store answers first where it holds
+// the point (offline may be null).
+TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities,
+                 TOfflineSources* offline);
 
 // J-SHIS: the ground amplification factor and, given a profile lookup, the profile of the
 // point's 250 m mesh, through the same manners. Not asked outside its covered range; its "no
-// data" (404) leaves the values empty without an error.
-TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup);
+// data" (404) leaves the values empty without an error. The offline store answers the ground
+// amplification first where it holds the point (offline may be null).
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup,
+              TOfflineSources* offline);

@@ -1,6 +1,7 @@
 #include "lookup/points/ProfileLookup.h"
 
 #include "core/area/MeshCode.h"
+#include "lookup/points/OfflineSources.h"
 
 #include <array>
 
@@ -45,9 +46,11 @@ TJshisResult<Profile> Answer(TMeshAnswers<Profile>& answers, const QString& mesh
 
 } // namespace
 
-TProfileLookup::TProfileLookup(const TProfileRequest& request) : FRequest(request)
+TProfileLookup::TProfileLookup(const TProfileRequest& request, TOfflineSources* offline)
+    : FRequest(request), FOffline(offline)
 {
-    if (FRequest.UseCache) {
+    // Offline, nothing is ever asked: no cache is needed.
+    if (FRequest.UseCache && !(offline && offline->Mode() == TSourceMode::Offline)) {
         const QString directory = TJshisCache::UserDirectory();
         if (!directory.isEmpty())
             FCache.emplace(directory);
@@ -62,11 +65,21 @@ TSiteProfile TProfileLookup::Ask(const TJshisGet& get, double latitude, double l
         return profile;
     profile.MeshCode = *meshCode;
     TJshisCache* const cache = FCache ? &*FCache : nullptr;
-    const auto ground = Answer(FGround, *meshCode,
-                               [&] { return AskGroundProfile(get, cache, FRequest.Ground, *meshCode); });
+    const auto ground = Answer(FGround, *meshCode, [&] {
+        if (FOffline) {
+            if (auto stored = FOffline->Ground(FRequest.Ground, *meshCode))
+                return std::move(*stored);
+        }
+        return AskGroundProfile(get, cache, FRequest.Ground, *meshCode);
+    });
     profile.Ground = Taken(ground, FRequest.Ground, errors);
-    const auto hazard = Answer(FHazard, *meshCode,
-                               [&] { return AskHazardProfile(get, cache, FRequest.Hazard, *meshCode); });
+    const auto hazard = Answer(FHazard, *meshCode, [&] {
+        if (FOffline) {
+            if (auto stored = FOffline->Hazard(FRequest.Hazard, *meshCode))
+                return std::move(*stored);
+        }
+        return AskHazardProfile(get, cache, FRequest.Hazard, *meshCode);
+    });
     profile.Hazard = Taken(hazard, FRequest.Hazard, errors);
     return profile;
 }

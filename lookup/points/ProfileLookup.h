@@ -63,11 +63,14 @@ private:
     std::deque<QString> FOrder; // oldest first
 };
 
+class TOfflineSources;
+
 // Asks J-SHIS for the profiles of a run's sites, each mesh once per API: from the run's own
-// answers, else from the disk cache, else through get. Used from one thread.
+// answers, else from the offline store where it holds the model there (offline may be null),
+// else from the disk cache, else through get. Used from one thread.
 class TProfileLookup {
 public:
-    explicit TProfileLookup(const TProfileRequest& request);
+    TProfileLookup(const TProfileRequest& request, TOfflineSources* offline);
 
     // The profile of the site. Every failure, and every value that failed its check, adds a
     // reason to errors ("J-SHIS sstrct/V4: …"); a failure's reason quotes the service.
@@ -75,6 +78,7 @@ public:
 
 private:
     TProfileRequest FRequest;
+    TOfflineSources* FOffline;
     std::optional<TJshisCache> FCache;
     TMeshAnswers<TGroundProfile> FGround;
     TMeshAnswers<THazardProfile> FHazard;

@@ -1,0 +1,262 @@
+#include "core/offline/OfflineAnswers.h"
+
+#include "core/base/Exception.h"
+#include "core/offline/GdalLibrary.h"
+#include "core/offline/Landforms.h"
+#include "core/offline/MeshCsv.h"
+#include "core/offline/OfflineStore.h"
+#include "core/offline/SqliteDatabase.h"
+
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TJshisValue Value(const QString& text)
+{
+    return {text, QString()};
+}
+
+} // namespace
+
+TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
+    : FDatabase(std::make_unique<TSqliteDatabase>(storePath, TSqliteDatabase::TMode::ReadOnly))
+{
+    CheckStoreFormat(*FDatabase);
+    // One shared lock for the whole run instead of one per lookup, and the file mapped.
+    FDatabase->Execute(QStringLiteral("PRAGMA mmap_size = 1073741824; PRAGMA locking_mode = EXCLUSIVE"));
+    TSqliteStatement coverage(*FDatabase, QStringLiteral("SELECT kind, model, part FROM sondrava_coverage"));
+    while (coverage.Step()) {
+        const QString kind = coverage.Text(0);
+        const QString model = coverage.Text(1);
+        auto known = std::find_if(FCoverage.begin(), FCoverage.end(),
+                                  [&](const TCoverage& each) { return each.Kind == kind && each.Model == model; });
+        if (known == FCoverage.end())
+            known = FCoverage.insert(FCoverage.end(), TCoverage{kind, model, {}});
+        known->FirstMeshes.insert(int(coverage.Integer(2)));
+    }
+}
+
+TOfflineMeshValues::~TOfflineMeshValues() = default;
+
+bool TOfflineMeshValues::Covers(const TJshisModel& model, std::int64_t meshCode) const
+{
+    const QLatin1String kind(model.Api == TJshisApi::ShallowStructure ? GroundKind : HazardKind);
+    for (const TCoverage& coverage : FCoverage) {
+        if (coverage.Model == model.Path && coverage.Kind == kind)
+            return coverage.FirstMeshes.contains(FirstMeshOf(meshCode));
+    }
+    return false;
+}
+
+TSqliteStatement* TOfflineMeshValues::StatementFor(const TJshisModel& model)
+{
+    const QString table = MeshTable(model);
+    auto found = FStatements.find(table);
+    if (found == FStatements.end()) {
+        const QString columns = model.Api == TJshisApi::ShallowStructure
+            ? QStringLiteral("jcode, avs, arv")
+            : QStringLiteral("t30_i45_ps, t30_i50_ps, t30_i55_ps, t30_i60_ps");
+        found = FStatements.insert(
+            table,
+            std::make_shared<TSqliteStatement>(
+                *FDatabase, QStringLiteral("SELECT %1 FROM %2 WHERE code = ?").arg(columns, SqlIdentifier(table))));
+    }
+    return found->get();
+}
+
+TStored<TGroundProfile> TOfflineMeshValues::Ground(const TJshisModel& model, std::int64_t meshCode)
+{
+    TStored<TGroundProfile> stored;
+    if (!Covers(model, meshCode))
+        return stored;
+    stored.Held = true;
+    TSqliteStatement& select = *StatementFor(model);
+    select.Bind(1, meshCode);
+    if (select.Step()) {
+        const int landform = int(select.Integer(0));
+        stored.Found = TGroundProfile{Value(select.Text(2)), Value(select.Text(1)), Value(QString::number(landform)),
+                                      Value(LandformName(landform))};
+    }
+    select.Reset();
+    return stored;
+}
+
+TStored<THazardProfile> TOfflineMeshValues::Hazard(const TJshisModel& model, std::int64_t meshCode)
+{
+    TStored<THazardProfile> stored;
+    if (!Covers(model, meshCode))
+        return stored;
+    stored.Held = true;
+    TSqliteStatement& select = *StatementFor(model);
+    select.Bind(1, meshCode);
+    if (select.Step()) {
+        stored.Found = THazardProfile{Value(select.Text(0)), Value(select.Text(1)), Value(select.Text(2)),
+                                      Value(select.Text(3))};
+    }
+    select.Reset();
+    return stored;
+}
+
+QString SplitCityTown(const QString& code, double latitude, double longitude)
+{
+    // 宇久島 and 寺島 lie apart from the rest of 佐世保市; the 甑島 islands from the rest of
+    // 薩摩川内市: a box around each group holds no other part of its city.
+    if (code == u"42202" && latitude >= 33.2 && latitude <= 33.3 && longitude >= 129.0 && longitude <= 129.2)
+        return QStringLiteral("宇久町");
+    if (code == u"46215" && latitude >= 31.6 && latitude <= 31.9 && longitude >= 129.6 && longitude <= 130.0)
+        return QStringLiteral("上甑町");
+    return {};
+}
+
+// The polygons' extents on a grid of small cells; each polygon read and prepared for exact
+// tests the first time a point falls in its extent.
+struct TOfflineMunicipalities::TIndex {
+    static constexpr double West = 120, South = 20, Cell = 0.05;
+    static constexpr int Columns = 720, Rows = 560; // to 156 E, 48 N
+
+    struct TPolygon {
+        std::int64_t Fid = 0;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+        bool Loaded = false;
+        QString Code;
+        GEOSGeometry* Geometry = nullptr;
+        const GEOSPreparedGeometry* Prepared = nullptr;
+    };
+
+    GEOSContextHandle_t Geos = nullptr;
+    GDALDatasetH Dataset = nullptr;
+    OGRLayerH Layer = nullptr;
+    int CodeField = -1;
+    QHash<int, QString> EditionOfPrefecture;
+    std::vector<TPolygon> Polygons;
+    std::vector<std::vector<std::uint32_t>> Cells;
+
+    ~TIndex()
+    {
+        for (TPolygon& polygon : Polygons) {
+            if (polygon.Prepared)
+                GEOSPreparedGeom_destroy_r(Geos, polygon.Prepared);
+            if (polygon.Geometry)
+                GEOSGeom_destroy_r(Geos, polygon.Geometry);
+        }
+        if (Dataset)
+            GDALClose(Dataset);
+        if (Geos)
+            GEOS_finish_r(Geos);
+    }
+
+    static int Column(double longitude)
+    {
+        return std::clamp(int(std::floor((longitude - West) / Cell)), 0, Columns - 1);
+    }
+    static int Row(double latitude) { return std::clamp(int(std::floor((latitude - South) / Cell)), 0, Rows - 1); }
+
+    void Load(TPolygon& polygon)
+    {
+        polygon.Loaded = true;
+        OGRFeatureH feature = OGR_L_GetFeature(Layer, polygon.Fid);
+        if (!feature)
+            throw TException(QStringLiteral("the offline store's municipal area %1 cannot be read").arg(polygon.Fid));
+        polygon.Code = QString::fromUtf8(OGR_F_GetFieldAsString(feature, CodeField));
+        OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+        if (geometry) {
+            std::vector<unsigned char> wkb(size_t(OGR_G_WkbSize(geometry)));
+            OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
+            GEOSWKBReader* reader = GEOSWKBReader_create_r(Geos);
+            polygon.Geometry = GEOSWKBReader_read_r(Geos, reader, wkb.data(), wkb.size());
+            GEOSWKBReader_destroy_r(Geos, reader);
+            if (polygon.Geometry)
+                polygon.Prepared = GEOSPrepare_r(Geos, polygon.Geometry);
+        }
+        OGR_F_Destroy(feature);
+    }
+};
+
+TOfflineMunicipalities::TOfflineMunicipalities(const QString& storePath) : FIndex(std::make_unique<TIndex>())
+{
+    TSqliteDatabase database(storePath, TSqliteDatabase::TMode::ReadOnly);
+    CheckStoreFormat(database);
+    {
+        TSqliteStatement coverage(database, QStringLiteral("SELECT model, part FROM sondrava_coverage WHERE kind = ?"));
+        coverage.Bind(1, QString::fromLatin1(MunicipalKind));
+        while (coverage.Step())
+            FIndex->EditionOfPrefecture.insert(int(coverage.Integer(1)), coverage.Text(0));
+    }
+    if (FIndex->EditionOfPrefecture.isEmpty())
+        return;
+    PrepareGdal();
+    static const char* const Drivers[] = {"GPKG", nullptr};
+    FIndex->Dataset = GDALOpenEx(storePath.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, Drivers, nullptr,
+                                 nullptr);
+    FIndex->Layer = FIndex->Dataset ? GDALDatasetGetLayerByName(FIndex->Dataset, MunicipalLayer) : nullptr;
+    if (!FIndex->Layer)
+        throw TException(QStringLiteral("%1: the municipal areas cannot be read: %2")
+                             .arg(storePath, QString::fromUtf8(CPLGetLastErrorMsg())));
+    FIndex->CodeField = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(FIndex->Layer), "code");
+    FIndex->Geos = GEOS_init_r();
+    const QString rtree = QStringLiteral("rtree_%1_%2")
+                              .arg(QLatin1String(MunicipalLayer),
+                                   QString::fromUtf8(OGR_L_GetGeometryColumn(FIndex->Layer)));
+    TSqliteStatement extents(
+        database, QStringLiteral("SELECT id, minx, maxx, miny, maxy FROM %1 ORDER BY id").arg(SqlIdentifier(rtree)));
+    FIndex->Cells.resize(size_t(TIndex::Columns) * TIndex::Rows);
+    while (extents.Step()) {
+        TIndex::TPolygon polygon;
+        polygon.Fid = extents.Integer(0);
+        polygon.MinX = extents.Real(1);
+        polygon.MaxX = extents.Real(2);
+        polygon.MinY = extents.Real(3);
+        polygon.MaxY = extents.Real(4);
+        const auto index = std::uint32_t(FIndex->Polygons.size());
+        for (int row = TIndex::Row(polygon.MinY); row <= TIndex::Row(polygon.MaxY); ++row) {
+            for (int column = TIndex::Column(polygon.MinX); column <= TIndex::Column(polygon.MaxX); ++column)
+                FIndex->Cells[size_t(row) * TIndex::Columns + size_t(column)].push_back(index);
+        }
+        FIndex->Polygons.push_back(polygon);
+    }
+}
+
+TOfflineMunicipalities::~TOfflineMunicipalities() = default;
+
+TStored<TStoredMunicipality> TOfflineMunicipalities::Find(double latitude, double longitude)
+{
+    constexpr int Prefectures = 47;
+    TStored<TStoredMunicipality> stored;
+    if (FIndex->EditionOfPrefecture.isEmpty())
+        return stored;
+    if (latitude >= TIndex::South && latitude < TIndex::South + TIndex::Rows * TIndex::Cell && longitude >= TIndex::West
+        && longitude < TIndex::West + TIndex::Columns * TIndex::Cell) {
+        const std::vector<std::uint32_t>& cell =
+            FIndex->Cells[size_t(TIndex::Row(latitude)) * TIndex::Columns + size_t(TIndex::Column(longitude))];
+        GEOSGeometry* point = nullptr;
+        for (const std::uint32_t index : cell) {
+            TIndex::TPolygon& polygon = FIndex->Polygons[index];
+            if (longitude < polygon.MinX || longitude > polygon.MaxX || latitude < polygon.MinY
+                || latitude > polygon.MaxY)
+                continue;
+            if (!polygon.Loaded)
+                FIndex->Load(polygon);
+            if (!polygon.Prepared)
+                continue;
+            if (!point)
+                point = GEOSGeom_createPointFromXY_r(FIndex->Geos, longitude, latitude);
+            if (GEOSPreparedCovers_r(FIndex->Geos, polygon.Prepared, point) == 1) {
+                GEOSGeom_destroy_r(FIndex->Geos, point);
+                stored.Held = true;
+                stored.Found = TStoredMunicipality{polygon.Code, SplitCityTown(polygon.Code, latitude, longitude),
+                                                   FIndex->EditionOfPrefecture.value(polygon.Code.left(2).toInt())};
+                return stored;
+            }
+        }
+        if (point)
+            GEOSGeom_destroy_r(FIndex->Geos, point);
+    }
+    // In no polygon: at sea where the store has every prefecture; else perhaps in one it lacks.
+    stored.Held = FIndex->EditionOfPrefecture.size() == Prefectures;
+    return stored;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/jshis/JshisAnswer.h"
+#include "core/jshis/JshisApi.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TSqliteDatabase;
+class TSqliteStatement;
+
+// What the store says about one thing: whether it holds the place at all (its model's first
+// mesh, the municipal areas there), and when it does, the value (nothing: sea or no data).
+template <typename Value>
+struct TStored {
+    bool Held = false;
+    std::optional<Value> Found;
+};
+
+// The mesh values of the store, asked one mesh at a time. Used from one thread.
+class TOfflineMeshValues {
+public:
+    // Throws TException for a store that cannot be read.
+    explicit TOfflineMeshValues(const QString& storePath);
+    ~TOfflineMeshValues();
+
+    TStored<TGroundProfile> Ground(const TJshisModel& model, std::int64_t meshCode);
+    TStored<THazardProfile> Hazard(const TJshisModel& model, std::int64_t meshCode);
+
+private:
+    TSqliteStatement* StatementFor(const TJshisModel& model);
+    bool Covers(const TJshisModel& model, std::int64_t meshCode) const;
+
+    std::unique_ptr<TSqliteDatabase> FDatabase;
+    // The first meshes each model covers; the models are few, so a list asked without building
+    // a key for each lookup.
+    struct TCoverage {
+        QString Kind;
+        QString Model;
+        QSet<int> FirstMeshes;
+    };
+    QList<TCoverage> FCoverage;
+    QHash<QString, std::shared_ptr<TSqliteStatement>> FStatements;
+};
+
+// Where a point's municipality is by the store's municipal areas: its code and, for the two
+// cities whose islands are areas of their own, the island's town. Exact point-in-polygon on
+// the polygons near the point (a grid of their extents). A point on a boundary shared by two
+// municipalities belongs to the one imported first. Used from one thread.
+struct TStoredMunicipality {
+    QString Code;
+    QString Town;
+    QString Edition;
+};
+
+class TOfflineMunicipalities {
+public:
+    explicit TOfflineMunicipalities(const QString& storePath);
+    ~TOfflineMunicipalities();
+
+    // Held where the store has the areas of the whole country, or of the prefecture the point
+    // is in; Found empty at sea.
+    TStored<TStoredMunicipality> Find(double latitude, double longitude);
+
+private:
+    struct TIndex;
+    std::unique_ptr<TIndex> FIndex;
+};
+
+// The town that tells a split city's islands from the rest, by place: 宇久町 for 佐世保市
+// (42202) on 宇久島 and 寺島, 上甑町 for 薩摩川内市 (46215) on the 甑島 islands; empty
+// elsewhere.
+QString SplitCityTown(const QString& code, double latitude, double longitude);
