@@ -21,8 +21,8 @@ private Q_SLOTS:
         QTest::newRow("RFC 850 date ahead") << "Sunday, 13-Dec-26 10:01:30 GMT" << qint64(90);
         QTest::newRow("asctime date ahead") << "Sun Dec 13 10:01:30 2026" << qint64(90);
         QTest::newRow("asctime, day of one digit") << "Sat Jan  2 10:00:00 2027" << qint64(20 * 24 * 3600);
-        QTest::newRow("RFC 850, 50 years ahead at most") << "Monday, 13-Dec-76 10:00:00 GMT"
-                                                         << qint64(400LL * 24 * 60 * 60);
+        QTest::newRow("RFC 850, 50 years ahead at most")
+            << "Monday, 13-Dec-76 10:00:00 GMT" << qint64(400LL * 24 * 60 * 60);
         QTest::newRow("RFC 850, else the century before") << "Monday, 13-Dec-77 10:00:00 GMT" << qint64(0);
         QTest::newRow("no such day") << "Tue, 31 Feb 2026 10:00:00 GMT" << qint64(-1);
         QTest::newRow("no such hour") << "Sun, 13 Dec 2026 24:00:00 GMT" << qint64(-1);
@@ -58,7 +58,8 @@ private Q_SLOTS:
                 const QLocale c = QLocale::c();
                 const QString forms[] = {c.toString(date, "ddd, dd MMM yyyy hh:mm:ss 'GMT'"),
                                          c.toString(date, "dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
-                                         c.toString(date, "ddd MMM ") + QString::number(date.date().day()).rightJustified(2)
+                                         c.toString(date, "ddd MMM ")
+                                             + QString::number(date.date().day()).rightJustified(2)
                                              + c.toString(date, " hh:mm:ss yyyy")};
                 for (const QString& form : forms)
                     QTest::addRow("%s, %s", zone, qPrintable(form)) << QByteArray(zone) << form << date.addSecs(-90);
