@@ -5,9 +5,14 @@
 
 int RunPoint(const QStringList& arguments)
 {
-    const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
+    std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
     if (!options || options->Positional.size() != 2)
         return UsageError();
+    if (options->Profile) {
+        options->Profile->OnCacheRefused = [](const QString& why) {
+            WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(why));
+        };
+    }
     TPointLine point;
     QString error;
     if (!ReadCoordinates(options->Positional[0], options->Positional[1], point, error)) {

@@ -88,21 +88,25 @@ QString HelpText()
         "                        line has no room for them: --format line is refused with --profile.\n"
         "  --ground-model MODEL  shallow-structure model (default V4: the 250 m mesh data of the\n"
         "                        2020 national seismic hazard maps)\n"
-        "  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2020/AVR/TTL_MTTL:\n"
-        "                        the 2020 map, average case, all earthquakes)\n"
+        "  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2024/AVR/TTL_MTTL:\n"
+        "                        the 2024 map, average case, all earthquakes; Y2020/AVR/TTL_MTTL\n"
+        "                        is the 2020 edition)\n"
         "  --no-cache            neither reads nor writes the disk cache\n"
         "The 地盤増幅率 column stays the window's (model V3, asked per point). For the profile,\n"
         "J-SHIS is asked once per 250 m mesh and model in a run, and not at all for a point\n"
         "outside its area; all its requests share one budget and the rules above (each of a\n"
         "point's up to three questions counts toward --give-up-after). No data for a mesh\n"
         "(e.g. at sea) leaves its columns empty without error. A value that fails its check\n"
-        "(numbers above 0, probabilities from 0 to 1, a landform name without control\n"
-        "characters) is left empty with the reason in the error column. Answers are kept for\n"
+        "(numbers above 0, probabilities from 0 to 1, a landform name of at most 64 characters\n"
+        "without control, format or tag characters and not starting with = + - @) is left\n"
+        "empty with the reason in the error column; an answer that is not J-SHIS's GeoJSON\n"
+        "about the asked mesh is logged and counts toward --give-up-after. Answers are kept for\n"
         "30 days in $XDG_CACHE_HOME/Sondrava/jshis (~/.cache/Sondrava/jshis), at most 128 MiB:\n"
         "a second run over the same sites asks J-SHIS nothing for the profile. Failures are\n"
-        "never kept.\n"
+        "never kept. A cache folder that is a link, another user's or writable by others is\n"
+        "not used (said on standard error and in the log).\n"
         "Where the values are shown or published, credit them with the models used, by default:\n"
-        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）\n");
+        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）\n");
     return text;
 }
 

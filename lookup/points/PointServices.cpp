@@ -23,7 +23,7 @@ void TServiceClient::LogFailure(const QString& message) const
     WriteErrorLog(FLogContext, message);
 }
 
-QByteArray TServiceClient::Get(const QString& url)
+QByteArray TServiceClient::Get(const QString& url, const std::function<void(const QByteArray&)>& check)
 {
     if (!FClient)
         throw TException(FClientError);
@@ -31,7 +31,9 @@ QByteArray TServiceClient::Get(const QString& url)
     try {
         body = FPoliteness.Ask([&]() -> std::optional<QByteArray> {
             try {
-                return FClient->Get(url);
+                QByteArray answer = FClient->Get(url);
+                check(answer);
+                return answer;
             } catch (const THttpsGet::TFailure& failure) {
                 if (failure.Status() == 404)
                     return std::nullopt;
@@ -100,8 +102,9 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* 
     std::optional<TSiteProfile> profile;
     QStringList profileErrors;
     if (profileLookup) {
-        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
-                                     point.Longitude, profileErrors);
+        profile = profileLookup->Ask(
+            [&](const QString& url, const TJshisCheck& check) { return service.Get(url, check); }, point.Latitude,
+            point.Longitude, profileErrors);
     }
     part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
         answer.Amplification = amplification;

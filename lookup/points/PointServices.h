@@ -52,8 +52,9 @@ public:
 
     // One GET through the service's manners, for a caller that takes failures as they come:
     // they are thrown (a failed request logged once); so is no data (404), as a failure with
-    // that status, though to the manners it is an answer.
-    QByteArray Get(const QString& url);
+    // that status, though to the manners it is an answer. A 2xx body that check refuses is
+    // no answer either: it is thrown, logged and counted as a failed question.
+    QByteArray Get(const QString& url, const std::function<void(const QByteArray&)>& check);
 
 private:
     void LogFailure(const QString& message) const;

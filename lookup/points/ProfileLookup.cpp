@@ -1,6 +1,7 @@
 #include "lookup/points/ProfileLookup.h"
 
 #include "core/area/MeshCode.h"
+#include "core/system/ErrorLog.h"
 
 #include <array>
 
@@ -47,11 +48,17 @@ TJshisResult<Profile> Answer(TMeshAnswers<Profile>& answers, const QString& mesh
 
 TProfileLookup::TProfileLookup(const TProfileRequest& request) : FRequest(request)
 {
-    if (FRequest.UseCache) {
-        const QString directory = TJshisCache::UserDirectory();
-        if (!directory.isEmpty())
-            FCache.emplace(directory);
-    }
+    const QString base = FRequest.UseCache ? TJshisCache::UserBase() : QString();
+    if (base.isEmpty())
+        return;
+    FCache.emplace(base, TJshisCache::UserFolder());
+    if (FCache->Refusal().isEmpty())
+        return;
+    const QString why = QStringLiteral("the J-SHIS cache is not used for this run: %1").arg(FCache->Refusal());
+    FCache.reset();
+    WriteErrorLog(QStringLiteral("TJshisCache.Open"), why);
+    if (FRequest.OnCacheRefused)
+        FRequest.OnCacheRefused(why);
 }
 
 TSiteProfile TProfileLookup::Ask(const TJshisGet& get, double latitude, double longitude, QStringList& errors)
