@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -136,7 +137,9 @@ struct TJshisCacheFolder::TImpl {
 
 TJshisCacheFolder::TJshisCacheFolder(const QString& base, const QString& folder) : FImpl(std::make_unique<TImpl>())
 {
-    QDir().mkpath(base);
+    // A base that is not there yet is made as the XDG rules ask: for the user alone.
+    if (!QFileInfo::exists(base) && QDir().mkpath(base))
+        ::chmod(QFile::encodeName(base).constData(), 0700);
     TFd current(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current.IsOpen()) {
         FRefusal = QStringLiteral("%1: %2").arg(base, ErrnoText());

@@ -214,6 +214,7 @@ private Q_SLOTS:
         QFETCH(TJshisModel, model);
         QFETCH(QString, meshCode);
         TJshisCache cache(FBase->filePath("a/b"), Folder);
+        QCOMPARE(QFileInfo(FBase->filePath("a/b")).permissions() & 0x0077, 0); // a base made for the user alone
         cache.Store(model, meshCode, "answer");
         QCOMPARE(FilesUnder(FBase->path()), QStringList());
         QCOMPARE(cache.Find(model, meshCode), std::nullopt);
