@@ -1,6 +1,7 @@
 #include "core/jshis/JshisAnswer.h"
 
 #include "core/text/ControlCharacter.h"
+#include "core/text/DecimalText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,24 +118,20 @@ QString PlainDecimal(double number)
     return text;
 }
 
-// Plain decimals only (no sign, exponent, blanks or separators): they go into tables and
-// lines of fields as written.
-const QRegularExpression& DecimalPattern()
-{
-    static const QRegularExpression Pattern(QRegularExpression::anchoredPattern(u"[0-9]{1,10}(\\.[0-9]{1,10})?"));
-    return Pattern;
-}
-
 TJshisValue PositiveNumber(const QJsonObject& properties, QLatin1String name)
 {
     const std::optional<double> number = NumberOf(properties.value(name));
     TJshisValue value = number ? TJshisValue{PlainDecimal(*number), QString()} : TextOf(properties, name);
     if (value.Text.isEmpty())
         return value;
-    if (!DecimalPattern().match(value.Text).hasMatch())
+    switch (CheckPositiveDecimal(value.Text)) {
+    case TPositiveDecimal::Usable:
+        break;
+    case TPositiveDecimal::NotDecimal:
         return Refused(QStringLiteral("%1 is not a decimal number").arg(name));
-    if (!(value.Text.toDouble() > 0))
+    case TPositiveDecimal::NotAboveZero:
         return Refused(QStringLiteral("%1 is not above 0").arg(name));
+    }
     return value;
 }
 
@@ -147,7 +144,7 @@ TJshisValue Probability(const QJsonObject& properties, QLatin1String name)
     TJshisValue value = number ? TJshisValue{QString::number(*number, 'f', 6), QString()} : TextOf(properties, name);
     if (value.Text.isEmpty())
         return value;
-    if (!DecimalPattern().match(value.Text).hasMatch())
+    if (!IsPlainDecimal(value.Text))
         return Refused(QStringLiteral("%1 is not a decimal number").arg(name));
     if (!(value.Text.toDouble() <= 1))
         return Refused(QStringLiteral("%1 is not a probability (above 1)").arg(name));
