@@ -12,6 +12,7 @@
   const NoConnection = "通信できません";
   const NoTiles = "地図画像を読み込めません";
   const OutsideJapan = "日本の範囲外です（緯度20～46、経度122～154）";
+  const ReadSwapped = "緯度と経度を入れ替えて読みました";
 
   const map = L.map("map", { maxZoom: MaxZoom }).setView(TokyoStation, StreetZoom);
   map.attributionControl.setPrefix(LeafletAttribution);
@@ -67,6 +68,8 @@
       showNotice(OutsideJapan);
       return;
     }
+    if (point.swapped)
+      showNotice(ReadSwapped);
     moveMarkerTo(point);
     askAddress(function (text) {
       if (ticket === searchTicket && marker.getLatLng().equals([point.lat, point.lon]))
