@@ -120,21 +120,25 @@ Output for spreadsheets (point and points):
                         line has no room for them: --format line is refused with --profile.
   --ground-model MODEL  shallow-structure model (default V4: the 250 m mesh data of the
                         2020 national seismic hazard maps)
-  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2020/AVR/TTL_MTTL:
-                        the 2020 map, average case, all earthquakes)
+  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2024/AVR/TTL_MTTL:
+                        the 2024 map, average case, all earthquakes; Y2020/AVR/TTL_MTTL
+                        is the 2020 edition)
   --no-cache            neither reads nor writes the disk cache
 The 地盤増幅率 column stays the window&apos;s (model V3, asked per point). For the profile,
 J-SHIS is asked once per 250 m mesh and model in a run, and not at all for a point
 outside its area; all its requests share one budget and the rules above (each of a
 point&apos;s up to three questions counts toward --give-up-after). No data for a mesh
 (e.g. at sea) leaves its columns empty without error. A value that fails its check
-(numbers above 0, probabilities from 0 to 1, a landform name without control
-characters) is left empty with the reason in the error column. Answers are kept for
+(numbers above 0, probabilities from 0 to 1, a landform name of at most 64 characters
+without control, format or tag characters and not starting with = + - @) is left
+empty with the reason in the error column; an answer that is not J-SHIS&apos;s GeoJSON
+about the asked mesh is logged and counts toward --give-up-after. Answers are kept for
 30 days in $XDG_CACHE_HOME/Sondrava/jshis (~/.cache/Sondrava/jshis), at most 128 MiB:
 a second run over the same sites asks J-SHIS nothing for the profile. Failures are
-never kept.
+never kept. A cache folder that is a link, another user&apos;s or writable by others is
+not used (said on standard error and in the log).
 Where the values are shown or published, credit them with the models used, by default:
-  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）
+  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）
 </source>
         <translation>point と points のプロファイルのオプション:
   --profile             エラー 列の前に、J-SHIS によるその地点の地震プロファイルを
@@ -148,20 +152,23 @@ Where the values are shown or published, credit them with the models used, by de
                         できません。
   --ground-model MODEL  表層地盤モデル（既定 V4: 2020 年版全国地震動予測地図の 250 m
                         メッシュのデータ）
-  --hazard-model MODEL  ハザードモデル。年版/ケース/地震 の形で（既定 Y2020/AVR/TTL_MTTL:
-                        2020 年版、平均ケース、全地震）
+  --hazard-model MODEL  ハザードモデル。年版/ケース/地震 の形で（既定 Y2024/AVR/TTL_MTTL:
+                        2024 年版、平均ケース、全地震。2020 年版は Y2020/AVR/TTL_MTTL）
   --no-cache            ディスクのキャッシュを読みも書きもしない
 地盤増幅率 列はウィンドウと同じです（モデル V3、地点ごとに問い合わせ）。プロファイルに
 ついては、J-SHIS には一回の実行で 250 m メッシュとモデルごとに一度だけ、その範囲外の
 地点には一度も問い合わせません。その問い合わせはすべて一つの枠と上の決まりを共有します
 （地点ごとの最大 3 つの問い合わせが、それぞれ --give-up-after に数えられます）。
 メッシュのデータがない（海上など）ときは、その列をエラーにせず空にします。検査（0 より
-大きい数、0 から 1 の確率、制御文字のない微地形区分名）を通らない値は空にし、理由を
-エラー 列に書きます。回答は $XDG_CACHE_HOME/Sondrava/jshis（~/.cache/Sondrava/jshis）に
-30 日間、最大 128 MiB 保存し、同じ地点での二回目の実行ではプロファイルを J-SHIS に問い
-合わせません。失敗は保存しません。
+大きい数、0 から 1 の確率、64 文字以内で制御・書式・タグ文字を含まず = + - @ で始まらない
+微地形区分名）を通らない値は空にし、理由を エラー 列に書きます。問い合わせたメッシュに
+ついての J-SHIS の GeoJSON でない回答はログに書き、--give-up-after に数えます。回答は
+$XDG_CACHE_HOME/Sondrava/jshis（~/.cache/Sondrava/jshis）に 30 日間、最大 128 MiB 保存し、
+同じ地点での二回目の実行ではプロファイルを J-SHIS に問い合わせません。失敗は保存しません。
+リンク・他のユーザーの所有・他者が書き込めるキャッシュフォルダーは使いません（標準エラーと
+ログに書きます）。
 値を表示・公表するときは、使ったモデルを添えて出典を記してください。既定では:
-  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）
+  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）
 </translation>
     </message>
     <message>
