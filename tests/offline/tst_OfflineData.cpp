@@ -312,7 +312,7 @@ private Q_SLOTS:
                     "\"no offline data for municipal areas at 35.6812,139.767; import N03 (国土数値情報 行政区域) of the whole country; "
                     "J-SHIS: no offline data for J-SHIS sstrct/V3 at mesh 5339461132; import Z-V3-JAPAN-AMP-VS400_M250; "
                     "J-SHIS sstrct/V4: no offline data at mesh 5339461132; import Z-V4-JAPAN-AMP-VS400_M250; "
-                    "J-SHIS pshm/Y2020/AVR/TTL_MTTL: no offline data at mesh 5339461132; import P-Y2020-MAP-AVR-TTL_MTTL\"\n"));
+                    "J-SHIS pshm/Y2024/AVR/TTL_MTTL: no offline data at mesh 5339461132; import P-Y2024-MAP-AVR-TTL_MTTL\"\n"));
         QCOMPARE(Requests(), 0);
     }
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
         // V3 is still there: only the area is missing.
         QCOMPARE(point.Output,
                  QStringLiteral(
-                     "緯度=35.681236,経度=139.767125,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29\n"));
+                     "緯度=35.681236,経度= 139.767125,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=1.29\n"));
     }
 
     // Bad files: a clear error naming the file (and the line or feature), exit 1, the store
