@@ -231,5 +231,37 @@ Exit status and the error log: sondrava-lookup --help
   130 points が SIGINT（143: SIGTERM）で、最後の完全な行の後で止められた
 </translation>
     </message>
+    <message>
+        <source>The offline store, which answers point and points without a request: import reads J-SHIS&apos;s 250 m mesh files (Z-V4-JAPAN-AMP-VS400_M250.zip, P-Y2024-MAP-AVR-TTL_MTTL.zip and the like) and MLIT&apos;s administrative areas (N03, Shapefile, GeoJSON or GML, also zipped), told apart by their content, all or nothing: a bad file (named with its line or feature on standard error, exit 1) leaves the store as it was. A model imported again replaces its first meshes; files of other first meshes add up. list shows what is there (kind, model or edition, rows, first meshes, the files with size, SHA-256 and date), remove drops a model (ground V4, hazard Y2024/AVR/TTL_MTTL, municipal N03-20250101), check tests the store (exit 1 on a problem). The store is one GeoPackage, offline.gpkg, in FOLDER, else $SONDRAVA_DATA_DIR, else $XDG_DATA_HOME/Sondrava (~/.local/share/Sondrava).</source>
+        <translation>オフラインのデータ置き場です。point と points に問い合わせなしで答えます。import は J-SHIS の 250 m メッシュのファイル（Z-V4-JAPAN-AMP-VS400_M250.zip、P-Y2024-MAP-AVR-TTL_MTTL.zip など）と国土交通省の行政区域（N03、シェープファイル・GeoJSON・GML、zip のままでも可）を、中身で見分けて読み込みます。すべてが入るか何も変わらないかのどちらかで、不正なファイル（標準エラーに行や地物とともに示し、終了コード 1）があればデータ置き場は元のままです。もう一度読み込んだモデルはその第一次メッシュを置き換え、別の第一次メッシュのファイルは追加されます。list は中身（種類、モデルまたは版、行数、第一次メッシュ、ファイルの大きさ・SHA-256・日付）を示し、remove はモデルを一つ取り除き（ground V4、hazard Y2024/AVR/TTL_MTTL、municipal N03-20250101）、check はデータ置き場を検査します（問題があれば終了コード 1）。データ置き場は一つの GeoPackage、offline.gpkg で、FOLDER、なければ $SONDRAVA_DATA_DIR、なければ $XDG_DATA_HOME/Sondrava（~/.local/share/Sondrava）に置きます。</translation>
+    </message>
+    <message>
+        <source>Sources of point and points:
+  --source auto         (default) the offline store answers where it holds the site and
+                        the model asked (V3 for 地盤増幅率, the profile&apos;s models, the
+                        municipal areas), the services answer the rest
+  --source offline      never sends a request: what the store lacks is empty, with the
+                        reason in the error column naming the file to import
+  --source online       asks the services only
+  --data-dir FOLDER     the offline store&apos;s folder (see data)
+Offline answers are the same as the services&apos; for the same data. Credit the
+municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.
+</source>
+        <translation>point と points の答えの出どころ:
+  --source auto         （既定）オフラインのデータ置き場がその地点と求めるモデル
+                        （地盤増幅率 の V3、プロファイルのモデル、行政区域）を持って
+                        いればそこから答え、残りはサービスに問い合わせます
+  --source offline      問い合わせを一つも送りません。データ置き場にないものは空にし、
+                        読み込むべきファイルの名前を理由として エラー 列に書きます
+  --source online       サービスにだけ問い合わせます
+  --data-dir FOLDER     オフラインのデータ置き場のフォルダー（data を参照）
+同じデータについては、オフラインの答えはサービスの答えと同じです。行政区域には
+「国土数値情報（行政区域データ）（国土交通省）」と出典を記してください。
+</translation>
+    </message>
+    <message>
+        <source>%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left</source>
+        <translation>%2 MiB 中 %1 MiB、%3 行、毎秒 %4 行、残り %5:%6</translation>
+    </message>
 </context>
 </TS>

@@ -156,18 +156,20 @@ QString HelpText()
         "never kept. A cache folder that is a link, another user's or writable by others is\n"
         "not used (said on standard error and in the log).\n"
         "Where the values are shown or published, credit them with the models used, by default:\n"
-        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）\n"
-        "\n"
-        "Sources of point and points:\n"
-        "  --source auto         (default) the offline store answers where it holds the site and\n"
-        "                        the model asked (V3 for 地盤増幅率, the profile's models, the\n"
-        "                        municipal areas), the services answer the rest\n"
-        "  --source offline      never sends a request: what the store lacks is empty, with the\n"
-        "                        reason in the error column naming the file to import\n"
-        "  --source online       asks the services only\n"
-        "  --data-dir FOLDER     the offline store's folder (see data)\n"
-        "Offline answers are the same as the services' for the same data. Credit the\n"
-        "municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.\n"));
+        "  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）\n"));
+    text += u'\n';
+    text += Translated(
+        QT_TRANSLATE_NOOP("sondrava-lookup",
+                          "Sources of point and points:\n"
+                          "  --source auto         (default) the offline store answers where it holds the site and\n"
+                          "                        the model asked (V3 for 地盤増幅率, the profile's models, the\n"
+                          "                        municipal areas), the services answer the rest\n"
+                          "  --source offline      never sends a request: what the store lacks is empty, with the\n"
+                          "                        reason in the error column naming the file to import\n"
+                          "  --source online       asks the services only\n"
+                          "  --data-dir FOLDER     the offline store's folder (see data)\n"
+                          "Offline answers are the same as the services' for the same data. Credit the\n"
+                          "municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.\n"));
     return text;
 }
 
