@@ -254,6 +254,9 @@ void TGoogleMapsForm::FormDestroy()
 {
     // The timer first: a tick still on its way must not reach a released bridge.
     FTimer.reset();
+    // Closed before it is released: its worker stops while the whole bridge is still there.
+    if (FScriptGate)
+        FScriptGate->Close();
     FScriptGate.reset();
     FAreaCode.reset();
 }

@@ -24,7 +24,12 @@ TScriptGate::TScriptGate(QObject* iReceiver, QObject* iWebBrowser, const QString
 
 TScriptGate::~TScriptGate()
 {
-    // The gate first, so that no navigation is claimed any more; then the workers.
+    Close();
+}
+
+void TScriptGate::Close()
+{
+    // The gate first, so that no navigation is claimed any more; then the worker.
     FGate.reset();
     FInbound->Close();
 }

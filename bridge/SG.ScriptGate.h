@@ -27,9 +27,14 @@ class TScriptMethodTable;
 // Create, destroy and run scripts on the UI thread. The claim test and the events are
 // also used by the worker and are locked; OnCheckUrl runs under that lock, so that its
 // calls never overlap. Handlers that run on the worker (OnCheckUrl, OnCallError for lookup
-// errors) must not wait for the UI thread, since destroying the bridge waits for the
-// worker. The receiver must outlive the bridge.
-class TScriptGate : public QObject, private IInboundCallHost {
+// errors) must not wait for the UI thread, since closing the bridge waits for the worker.
+// The receiver must outlive the bridge.
+//
+// The owner closes the bridge before destroying it (the destructor closes it too, first of
+// all, for an owner that did not): the worker calls the bridge's own functions, and must have
+// stopped before any part of the bridge is taken down. Final for the same reason: a derived
+// class would be taken down before the bridge's destructor could close it.
+class TScriptGate final : public QObject, private IInboundCallHost {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TScriptGate* Sender)>;
@@ -58,6 +63,12 @@ public:
     // letters A to Z lower-cased.
     TScriptGate(QObject* iReceiver, QObject* iWebBrowser, const QString& iScheme);
     ~TScriptGate() override;
+
+    // Turns the gate off (no navigation is claimed, no script runs any more), then closes the
+    // inbound calls and waits for the worker: afterwards nothing runs on the bridge's behalf
+    // besides what the UI thread itself calls. Scripts then behave as without a gate. UI
+    // thread; again is harmless.
+    void Close();
 
     void CallScript(const QString& iScript, const TScriptGateResultProc& iResultProc);
     // Without a gate there is nothing to evaluate in: fails with TScriptGateException.

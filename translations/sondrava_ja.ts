@@ -120,21 +120,25 @@ Output for spreadsheets (point and points):
                         line has no room for them: --format line is refused with --profile.
   --ground-model MODEL  shallow-structure model (default V4: the 250 m mesh data of the
                         2020 national seismic hazard maps)
-  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2020/AVR/TTL_MTTL:
-                        the 2020 map, average case, all earthquakes)
+  --hazard-model MODEL  hazard model as YEAR/CASE/EARTHQUAKES (default Y2024/AVR/TTL_MTTL:
+                        the 2024 map, average case, all earthquakes; Y2020/AVR/TTL_MTTL
+                        is the 2020 edition)
   --no-cache            neither reads nor writes the disk cache
 The 地盤増幅率 column stays the window&apos;s (model V3, asked per point). For the profile,
 J-SHIS is asked once per 250 m mesh and model in a run, and not at all for a point
 outside its area; all its requests share one budget and the rules above (each of a
 point&apos;s up to three questions counts toward --give-up-after). No data for a mesh
 (e.g. at sea) leaves its columns empty without error. A value that fails its check
-(numbers above 0, probabilities from 0 to 1, a landform name without control
-characters) is left empty with the reason in the error column. Answers are kept for
+(numbers above 0, probabilities from 0 to 1, a landform name of at most 64 characters
+without control, format or tag characters and not starting with = + - @) is left
+empty with the reason in the error column; an answer that is not J-SHIS&apos;s GeoJSON
+about the asked mesh is logged and counts toward --give-up-after. Answers are kept for
 30 days in $XDG_CACHE_HOME/Sondrava/jshis (~/.cache/Sondrava/jshis), at most 128 MiB:
 a second run over the same sites asks J-SHIS nothing for the profile. Failures are
-never kept.
+never kept. A cache folder that is a link, another user&apos;s or writable by others is
+not used (said on standard error and in the log).
 Where the values are shown or published, credit them with the models used, by default:
-  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）
+  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）
 </source>
         <translation>point と points のプロファイルのオプション:
   --profile             エラー 列の前に、J-SHIS によるその地点の地震プロファイルを
@@ -148,20 +152,23 @@ Where the values are shown or published, credit them with the models used, by de
                         できません。
   --ground-model MODEL  表層地盤モデル（既定 V4: 2020 年版全国地震動予測地図の 250 m
                         メッシュのデータ）
-  --hazard-model MODEL  ハザードモデル。年版/ケース/地震 の形で（既定 Y2020/AVR/TTL_MTTL:
-                        2020 年版、平均ケース、全地震）
+  --hazard-model MODEL  ハザードモデル。年版/ケース/地震 の形で（既定 Y2024/AVR/TTL_MTTL:
+                        2024 年版、平均ケース、全地震。2020 年版は Y2020/AVR/TTL_MTTL）
   --no-cache            ディスクのキャッシュを読みも書きもしない
 地盤増幅率 列はウィンドウと同じです（モデル V3、地点ごとに問い合わせ）。プロファイルに
 ついては、J-SHIS には一回の実行で 250 m メッシュとモデルごとに一度だけ、その範囲外の
 地点には一度も問い合わせません。その問い合わせはすべて一つの枠と上の決まりを共有します
 （地点ごとの最大 3 つの問い合わせが、それぞれ --give-up-after に数えられます）。
 メッシュのデータがない（海上など）ときは、その列をエラーにせず空にします。検査（0 より
-大きい数、0 から 1 の確率、制御文字のない微地形区分名）を通らない値は空にし、理由を
-エラー 列に書きます。回答は $XDG_CACHE_HOME/Sondrava/jshis（~/.cache/Sondrava/jshis）に
-30 日間、最大 128 MiB 保存し、同じ地点での二回目の実行ではプロファイルを J-SHIS に問い
-合わせません。失敗は保存しません。
+大きい数、0 から 1 の確率、64 文字以内で制御・書式・タグ文字を含まず = + - @ で始まらない
+微地形区分名）を通らない値は空にし、理由を エラー 列に書きます。問い合わせたメッシュに
+ついての J-SHIS の GeoJSON でない回答はログに書き、--give-up-after に数えます。回答は
+$XDG_CACHE_HOME/Sondrava/jshis（~/.cache/Sondrava/jshis）に 30 日間、最大 128 MiB 保存し、
+同じ地点での二回目の実行ではプロファイルを J-SHIS に問い合わせません。失敗は保存しません。
+リンク・他のユーザーの所有・他者が書き込めるキャッシュフォルダーは使いません（標準エラーと
+ログに書きます）。
 値を表示・公表するときは、使ったモデルを添えて出典を記してください。既定では:
-  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2020/AVR/TTL_MTTL）
+  出典：防災科研 J-SHIS（表層地盤 V4、確率論的地震動予測地図 Y2024/AVR/TTL_MTTL）
 </translation>
     </message>
     <message>
@@ -223,6 +230,38 @@ Exit status and the error log: sondrava-lookup --help
   2   コマンドラインがわからない
   130 points が SIGINT（143: SIGTERM）で、最後の完全な行の後で止められた
 </translation>
+    </message>
+    <message>
+        <source>The offline store, which answers point and points without a request: import reads J-SHIS&apos;s 250 m mesh files (Z-V4-JAPAN-AMP-VS400_M250.zip, P-Y2024-MAP-AVR-TTL_MTTL.zip and the like) and MLIT&apos;s administrative areas (N03, Shapefile, GeoJSON or GML, also zipped), told apart by their content, all or nothing: a bad file (named with its line or feature on standard error, exit 1) leaves the store as it was. A model imported again replaces its first meshes; files of other first meshes add up. list shows what is there (kind, model or edition, rows, first meshes, the files with size, SHA-256 and date), remove drops a model (ground V4, hazard Y2024/AVR/TTL_MTTL, municipal N03-20250101), check tests the store (exit 1 on a problem). The store is one GeoPackage, offline.gpkg, in FOLDER, else $SONDRAVA_DATA_DIR, else $XDG_DATA_HOME/Sondrava (~/.local/share/Sondrava).</source>
+        <translation>オフラインのデータ置き場です。point と points に問い合わせなしで答えます。import は J-SHIS の 250 m メッシュのファイル（Z-V4-JAPAN-AMP-VS400_M250.zip、P-Y2024-MAP-AVR-TTL_MTTL.zip など）と国土交通省の行政区域（N03、シェープファイル・GeoJSON・GML、zip のままでも可）を、中身で見分けて読み込みます。すべてが入るか何も変わらないかのどちらかで、不正なファイル（標準エラーに行や地物とともに示し、終了コード 1）があればデータ置き場は元のままです。もう一度読み込んだモデルはその第一次メッシュを置き換え、別の第一次メッシュのファイルは追加されます。list は中身（種類、モデルまたは版、行数、第一次メッシュ、ファイルの大きさ・SHA-256・日付）を示し、remove はモデルを一つ取り除き（ground V4、hazard Y2024/AVR/TTL_MTTL、municipal N03-20250101）、check はデータ置き場を検査します（問題があれば終了コード 1）。データ置き場は一つの GeoPackage、offline.gpkg で、FOLDER、なければ $SONDRAVA_DATA_DIR、なければ $XDG_DATA_HOME/Sondrava（~/.local/share/Sondrava）に置きます。</translation>
+    </message>
+    <message>
+        <source>Sources of point and points:
+  --source auto         (default) the offline store answers where it holds the site and
+                        the model asked (V3 for 地盤増幅率, the profile&apos;s models, the
+                        municipal areas), the services answer the rest
+  --source offline      never sends a request: what the store lacks is empty, with the
+                        reason in the error column naming the file to import
+  --source online       asks the services only
+  --data-dir FOLDER     the offline store&apos;s folder (see data)
+Offline answers are the same as the services&apos; for the same data. Credit the
+municipal areas as 「国土数値情報（行政区域データ）（国土交通省）」.
+</source>
+        <translation>point と points の答えの出どころ:
+  --source auto         （既定）オフラインのデータ置き場がその地点と求めるモデル
+                        （地盤増幅率 の V3、プロファイルのモデル、行政区域）を持って
+                        いればそこから答え、残りはサービスに問い合わせます
+  --source offline      問い合わせを一つも送りません。データ置き場にないものは空にし、
+                        読み込むべきファイルの名前を理由として エラー 列に書きます
+  --source online       サービスにだけ問い合わせます
+  --data-dir FOLDER     オフラインのデータ置き場のフォルダー（data を参照）
+同じデータについては、オフラインの答えはサービスの答えと同じです。行政区域には
+「国土数値情報（行政区域データ）（国土交通省）」と出典を記してください。
+</translation>
+    </message>
+    <message>
+        <source>%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left</source>
+        <translation>%2 MiB 中 %1 MiB、%3 行、毎秒 %4 行、残り %5:%6</translation>
     </message>
 </context>
 </TS>

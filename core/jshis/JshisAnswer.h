@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Exception.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,10 @@ struct TGroundProfile {
     TJshisValue Amplification;   // ARV: a decimal number above 0
     TJshisValue AverageVelocity; // AVS: AVS30 in m/s, a decimal number above 0
     TJshisValue LandformCode;    // JCODE: a whole number
-    TJshisValue LandformName;    // JNAME: a text without control characters, at most 64 characters
+    // JNAME: at most 64 characters (not UTF-16 units), none of them a control, format, tag or
+    // lone surrogate character, and no "=", "+", "-" or "@" first, which a spreadsheet would
+    // take for the start of a formula.
+    TJshisValue LandformName;
 
     bool operator==(const TGroundProfile&) const = default;
 };
@@ -37,13 +42,24 @@ struct THazardProfile {
     bool operator==(const THazardProfile&) const = default;
 };
 
-// The GeoJSON answers of the two APIs (meshinfo.geojson): a FeatureCollection whose first
-// feature's properties hold the attributes as strings; other attributes are ignored. An
-// empty FeatureCollection is no data for the mesh (nothing). A body that is not such a
-// collection throws TException; a leading byte order mark is allowed. Each attribute is
-// checked on its own, so that one bad value leaves the others usable.
-std::optional<TGroundProfile> GroundProfileOf(const QByteArray& answer);
-std::optional<THazardProfile> HazardProfileOf(const QByteArray& answer);
+// A body that is no answer of the API about the asked mesh: not a FeatureCollection, a
+// status other than Success, another mesh, no properties where a feature is.
+class TJshisUnexpectedAnswer : public TException {
+public:
+    using TException::TException;
+};
+
+// The GeoJSON answers of the two APIs (meshinfo.geojson) about the 250 m mesh meshCode: a
+// FeatureCollection, with "status" Success when it has one, whose first feature's properties
+// hold the attributes; other attributes are ignored. Where the answer names its mesh
+// (metaData.meshcode, the properties' MESHCODE or meshcode), it must be meshCode. An empty
+// collection is no data for the mesh (nothing). Anything else throws TJshisUnexpectedAnswer;
+// a leading byte order mark is allowed. Numbers may come as texts or as JSON numbers, in
+// plain or exponent notation; they are given as the API documents them (plain decimals, the
+// probabilities with six decimals). Each attribute is checked on its own, so that one bad
+// value leaves the others usable.
+std::optional<TGroundProfile> GroundProfileOf(const QByteArray& answer, const QString& meshCode);
+std::optional<THazardProfile> HazardProfileOf(const QByteArray& answer, const QString& meshCode);
 
 // Whether a profile has a value that failed its check.
 bool HasProblem(const TGroundProfile& profile);

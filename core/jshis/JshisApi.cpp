@@ -28,7 +28,7 @@ TJshisModel DefaultGroundModel()
 
 TJshisModel DefaultHazardModel()
 {
-    return {TJshisApi::Hazard, QStringLiteral("Y2020/AVR/TTL_MTTL")};
+    return {TJshisApi::Hazard, QStringLiteral("Y2024/AVR/TTL_MTTL")};
 }
 
 std::optional<TJshisModel> GroundModelOf(QStringView text)
@@ -55,9 +55,13 @@ QString JshisMeshCodeQuery(const QString& meshCode)
     return QStringLiteral("meshcode=") + meshCode;
 }
 
+QString JshisServer()
+{
+    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"));
+}
+
 QString JshisMeshInfoUrl(const TJshisModel& model, QStringView format, const QString& query)
 {
-    return ServiceServer("SONDRAVA_JSHIS_URL", QStringLiteral("https://www.j-shis.bosai.go.jp"))
-        + QStringLiteral("/map/api/") + JshisApiName(model.Api) + u'/' + model.Path + QStringLiteral("/meshinfo.")
-        + format.toString() + u'?' + query;
+    return JshisServer() + QStringLiteral("/map/api/") + JshisApiName(model.Api) + u'/' + model.Path
+        + QStringLiteral("/meshinfo.") + format.toString() + u'?' + query;
 }

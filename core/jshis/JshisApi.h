@@ -16,7 +16,7 @@ enum class TJshisApi {
 QString JshisApiName(TJshisApi api);
 
 // One model of one API, as its path segments name it: "V4" (shallow structure) or
-// "Y2020/AVR/TTL_MTTL" (hazard: version, case, earthquake code).
+// "Y2024/AVR/TTL_MTTL" (hazard: version, case, earthquake code).
 struct TJshisModel {
     TJshisApi Api;
     QString Path;
@@ -24,8 +24,8 @@ struct TJshisModel {
     bool operator==(const TJshisModel&) const = default;
 };
 
-// The 250 m mesh data of the 2020 national seismic hazard maps, and the 2020 hazard map's
-// average case for all earthquakes.
+// The 250 m mesh data of the 2020 national seismic hazard maps, and the 2024 hazard map's
+// average case for all earthquakes (the edition the service answers for today).
 TJshisModel DefaultGroundModel();
 TJshisModel DefaultHazardModel();
 
@@ -40,6 +40,10 @@ std::optional<TJshisModel> HazardModelOf(QStringView text);
 // Where a request asks about: a point (longitude first, WGS 84) or a 250 m mesh code.
 QString JshisPositionQuery(double latitude, double longitude);
 QString JshisMeshCodeQuery(const QString& meshCode);
+
+// The server asked: https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
+// (scheme, host and port).
+QString JshisServer();
 
 // The mesh information URL of a model in a format ("gml" or "geojson") for a query.
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another

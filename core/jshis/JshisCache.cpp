@@ -1,21 +1,21 @@
 #include "core/jshis/JshisCache.h"
 
 #include "core/net/HttpsGet.h"
-#include "core/system/Platform.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace {
+
+// Entries are kept under a folder named for their format, so that a version that keeps
+// them otherwise neither reads these nor removes them, nor they its.
+const QString FormatFolder = QStringLiteral("format-1");
 
 // A clock set back may leave entries dated a little ahead; anything further is not trusted.
 constexpr qint64 AllowedFutureSeconds = 60;
@@ -26,22 +26,46 @@ qint64 StoredSize(qint64 size)
     return (size + CacheBlockSize - 1) / CacheBlockSize * CacheBlockSize;
 }
 
+const QRegularExpression& ServerPattern()
+{
+    static const QRegularExpression Pattern(QStringLiteral("[a-z][a-z0-9+.-]*_[a-z0-9-][a-z0-9.-]*(_[0-9]{1,5})?"));
+    return Pattern;
+}
+
+// The folder of the server's entries: "https_www.j-shis.bosai.go.jp", "https_127.0.0.1_8443".
+QString ServerFolder()
+{
+    const QUrl server(JshisServer());
+    QString name = server.scheme().toLower() + u'_' + server.host(QUrl::FullyEncoded).toLower();
+    if (server.port() >= 0)
+        name += u'_' + QString::number(server.port());
+    static const QRegularExpression Whole(QRegularExpression::anchoredPattern(ServerPattern().pattern()));
+    return Whole.match(name).hasMatch() ? name : QString();
+}
+
+// Whether a path in the cache's folder is named as an entry: only those are ever removed.
+bool IsEntryPath(const QString& path)
+{
+    static const QRegularExpression Pattern(QRegularExpression::anchoredPattern(
+        FormatFolder + u'/' + ServerPattern().pattern()
+        + QStringLiteral("/(sstrct|pshm)/[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*/[0-9]{10}\\.geojson")));
+    return Pattern.match(path).hasMatch();
+}
+
 struct TEntryFile {
     QString Path;
     qint64 Size; // bytes, rounded up to whole blocks
-    QDateTime Written;
+    qint64 Written;
 };
 
-std::vector<TEntryFile> EntryFiles(const QString& directory)
+std::vector<TEntryFile> EntryFiles(const TJshisCacheFolder& folder)
 {
-    std::vector<TEntryFile> files;
-    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        files.push_back({info.filePath(), StoredSize(info.size()), info.lastModified()});
+    std::vector<TEntryFile> entries;
+    for (const TJshisCacheFolder::TFile& file : folder.Files(FormatFolder)) {
+        if (IsEntryPath(file.Path))
+            entries.push_back({file.Path, StoredSize(file.Size), file.Modified});
     }
-    return files;
+    return entries;
 }
 
 qint64 TotalSize(const std::vector<TEntryFile>& files)
@@ -54,66 +78,67 @@ qint64 TotalSize(const std::vector<TEntryFile>& files)
 
 } // namespace
 
-TJshisCache::TJshisCache(QString directory, TJshisCacheLimits limits)
-    : FDirectory(std::move(directory)), FLimits(limits)
-{
-}
-
-QString TJshisCache::UserDirectory()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/Sondrava/jshis");
-}
-
-// Models and mesh codes become folder and file names: only the characters the models'
-// patterns allow, and ten digits, ever reach the file system.
-QString TJshisCache::EntryPath(const TJshisModel& model, const QString& meshCode) const
+// Models, mesh codes and servers become folder and file names: only the characters the
+// models' patterns allow, ten digits and a host's characters ever reach the file system.
+QString JshisCacheEntryPath(const TJshisModel& model, const QString& meshCode)
 {
     static const QRegularExpression ModelPath(QRegularExpression::anchoredPattern(u"[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*"));
     static const QRegularExpression MeshCode(QRegularExpression::anchoredPattern(u"[0-9]{10}"));
-    if (FDirectory.isEmpty() || !ModelPath.match(model.Path).hasMatch() || !MeshCode.match(meshCode).hasMatch())
+    const QString server = ServerFolder();
+    if (server.isEmpty() || !ModelPath.match(model.Path).hasMatch() || !MeshCode.match(meshCode).hasMatch())
         return {};
-    return FDirectory + u'/' + JshisApiName(model.Api) + u'/' + model.Path + u'/' + meshCode
+    return FormatFolder + u'/' + server + u'/' + JshisApiName(model.Api) + u'/' + model.Path + u'/' + meshCode
         + QStringLiteral(".geojson");
 }
 
-std::optional<QByteArray> TJshisCache::Find(const TJshisModel& model, const QString& meshCode) const
+TJshisCache::TJshisCache(const QString& base, const QString& folder, TJshisCacheLimits limits)
+    : FFolder(base, folder), FLimits(limits)
 {
-    const QString path = EntryPath(model, meshCode);
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+}
+
+QString TJshisCache::UserBase()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    if (!xdg.isEmpty())
+        return QDir::homePath() + QStringLiteral("/.cache"); // a relative one is not the user's choice of folder
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
+std::optional<QByteArray> TJshisCache::Find(const TJshisModel& model, const QString& meshCode)
+{
+    const QString path = JshisCacheEntryPath(model, meshCode);
+    if (path.isEmpty())
         return std::nullopt;
-    const qint64 age = info.lastModified().secsTo(QDateTime::currentDateTimeUtc());
-    if (age < -AllowedFutureSeconds || age >= qint64(FLimits.MaxAge.count()))
+    const std::optional<TJshisCacheFolder::TContent> entry = FFolder.Read(path, THttpsGet::MaxBodySize);
+    if (!entry)
         return std::nullopt;
-    try {
-        return ReadSmallRegularFile(path, THttpsGet::MaxBodySize);
-    } catch (const TException&) {
-        return std::nullopt; // unreadable or replaced by something else meanwhile: asked anew
-    }
+    const qint64 age = QDateTime::currentSecsSinceEpoch() - entry->Modified;
+    if (entry->Modified <= 0 || age < -AllowedFutureSeconds || age >= qint64(FLimits.MaxAge.count()))
+        return std::nullopt;
+    return entry->Bytes;
 }
 
 void TJshisCache::Store(const TJshisModel& model, const QString& meshCode, const QByteArray& answer)
 {
-    const QString path = EntryPath(model, meshCode);
+    const QString path = JshisCacheEntryPath(model, meshCode);
     const qint64 size = StoredSize(answer.size());
-    if (path.isEmpty() || size > FLimits.MaxBytes / 4 * 3 || !QDir().mkpath(QFileInfo(path).path()))
+    if (path.isEmpty() || !FFolder.IsOpen() || size > FLimits.MaxBytes / 4 * 3)
         return;
     MakeRoom(size);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.commit())
-        return; // QSaveFile leaves the old entry, or none, and no part of the new one
-    FBytes += size;
+    if (FFolder.Write(path, answer))
+        FBytes += size;
 }
 
 void TJshisCache::MakeRoom(qint64 incoming)
 {
     if (FBytes < 0)
-        FBytes = TotalSize(EntryFiles(FDirectory));
+        FBytes = TotalSize(EntryFiles(FFolder));
     if (FBytes + incoming <= FLimits.MaxBytes)
         return;
     // Counted again: other processes may have written or removed entries meanwhile.
-    std::vector<TEntryFile> files = EntryFiles(FDirectory);
+    std::vector<TEntryFile> files = EntryFiles(FFolder);
     std::sort(files.begin(), files.end(),
               [](const TEntryFile& a, const TEntryFile& b) { return a.Written < b.Written; });
     FBytes = TotalSize(files);
@@ -121,7 +146,7 @@ void TJshisCache::MakeRoom(qint64 incoming)
     for (const TEntryFile& file : files) {
         if (FBytes + incoming <= target)
             break;
-        if (QFile::remove(file.Path))
+        if (FFolder.Remove(file.Path))
             FBytes -= file.Size;
     }
 }

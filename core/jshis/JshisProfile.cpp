@@ -12,22 +12,30 @@ namespace {
 const QByteArray NoDataEntry = QByteArrayLiteral(R"({"type":"FeatureCollection","features":[]})");
 
 template <typename Profile>
-using TParse = std::optional<Profile> (*)(const QByteArray&);
+using TParse = std::optional<Profile> (*)(const QByteArray&, const QString&);
 
 template <typename Profile>
-TJshisResult<Profile> Read(const QByteArray& answer, TParse<Profile> parse)
+TJshisResult<Profile> Read(const QByteArray& answer, const QString& meshCode, TParse<Profile> parse)
 {
     TJshisResult<Profile> result;
     try {
-        const std::optional<Profile> profile = parse(answer);
+        const std::optional<Profile> profile = parse(answer, meshCode);
         result.Outcome = profile ? TJshisOutcome::Answered : TJshisOutcome::NoData;
         if (profile)
             result.Value = *profile;
-    } catch (const TException& failure) {
+    } catch (const TJshisUnexpectedAnswer& failure) {
         result.Outcome = TJshisOutcome::Malformed;
         result.Failure = failure.Message();
     }
     return result;
+}
+
+// Whether the result is worth keeping: no data, or an answer whose every value passed.
+template <typename Profile>
+bool IsWhole(const TJshisResult<Profile>& result)
+{
+    return result.Outcome == TJshisOutcome::NoData
+        || (result.Outcome == TJshisOutcome::Answered && !HasProblem(result.Value));
 }
 
 template <typename Profile>
@@ -36,37 +44,47 @@ TJshisResult<Profile> AskProfile(const TJshisGet& get, TJshisCache* cache, const
 {
     if (cache) {
         if (const std::optional<QByteArray> entry = cache->Find(model, meshCode)) {
-            TJshisResult<Profile> cached = Read(*entry, parse);
-            // An entry that no longer reads (damaged, or written by hand) is asked anew and replaced.
-            if (cached.Outcome != TJshisOutcome::Malformed) {
+            TJshisResult<Profile> cached = Read(*entry, meshCode, parse);
+            // An entry that fails what a fresh answer must pass (damaged, written by hand, by
+            // an older version or about another mesh) is asked anew and replaced.
+            if (IsWhole(cached)) {
                 cached.FromCache = true;
                 return cached;
             }
         }
     }
+    // Read as it arrives, so that the caller can count an answer that is none as a failure.
+    TJshisResult<Profile> result;
+    const TJshisCheck check = [&](const QByteArray& body) {
+        result = Read(body, meshCode, parse);
+        if (result.Outcome == TJshisOutcome::Malformed)
+            throw TJshisUnexpectedAnswer(result.Failure);
+    };
     QByteArray answer;
     try {
-        answer = get(JshisMeshInfoUrl(model, u"geojson", JshisMeshCodeQuery(meshCode)));
+        answer = get(JshisMeshInfoUrl(model, u"geojson", JshisMeshCodeQuery(meshCode)), check);
+    } catch (const TJshisUnexpectedAnswer& failure) {
+        TJshisResult<Profile> unexpected;
+        unexpected.Outcome = TJshisOutcome::Malformed;
+        unexpected.Failure = failure.Message();
+        return unexpected;
     } catch (const THttpsGet::TFailure& failure) {
-        TJshisResult<Profile> result;
+        TJshisResult<Profile> failed;
         if (failure.Status() == 404) {
-            result.Outcome = TJshisOutcome::NoData;
+            failed.Outcome = TJshisOutcome::NoData;
             if (cache)
                 cache->Store(model, meshCode, NoDataEntry);
         } else {
-            result.Failure = failure.Message();
-            result.Status = failure.Status();
+            failed.Failure = failure.Message();
+            failed.Status = failure.Status();
         }
-        return result;
+        return failed;
     } catch (const std::exception& failure) {
-        TJshisResult<Profile> result;
-        result.Failure = MessageOf(failure);
-        return result;
+        TJshisResult<Profile> failed;
+        failed.Failure = MessageOf(failure);
+        return failed;
     }
-    TJshisResult<Profile> result = Read(answer, parse);
-    const bool whole = result.Outcome == TJshisOutcome::NoData
-        || (result.Outcome == TJshisOutcome::Answered && !HasProblem(result.Value));
-    if (cache && whole)
+    if (cache && IsWhole(result))
         cache->Store(model, meshCode, answer);
     return result;
 }

@@ -125,7 +125,8 @@ QByteArray THttpsGet::Get(const QString& url)
     try {
         return Fetch(url, proxy);
     } catch (const TFailure& failure) {
-        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut(), failure.RetryAfter());
+        throw TFailure(throughProxy(failure), failure.Status(), failure.TimedOut(), failure.RetryAfter(),
+                       failure.Dropped());
     } catch (const TException& failure) {
         throw TException(throughProxy(failure));
     }
@@ -199,15 +200,22 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
         throw TException(QStringLiteral("response header too large"));
     if (code != CURLE_OK)
         throw TFailure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)), status,
-                       code == CURLE_OPERATION_TIMEDOUT);
+                       code == CURLE_OPERATION_TIMEDOUT, {},
+                       code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST
+                           || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_SEND_ERROR
+                           || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING || code == CURLE_PARTIAL_FILE);
     if (transfer.Body.isEmpty())
         // Nothing this client is used for can be answered with nothing.
         throw TException(transfer.StatusLine + QStringLiteral(" (no body)"));
     return std::move(transfer.Body);
 }
 
-THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut, QString retryAfter)
-    : TException(std::move(message)), FStatus(status), FTimedOut(timedOut), FRetryAfter(std::move(retryAfter))
+THttpsGet::TFailure::TFailure(QString message, long status, bool timedOut, QString retryAfter, bool dropped)
+    : TException(std::move(message))
+    , FStatus(status)
+    , FTimedOut(timedOut)
+    , FRetryAfter(std::move(retryAfter))
+    , FDropped(dropped)
 {
 }
 

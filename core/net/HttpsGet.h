@@ -63,18 +63,22 @@ private:
 // (empty when there was none).
 class THttpsGet::TFailure : public TException {
 public:
-    TFailure(QString message, long status, bool timedOut, QString retryAfter = {});
+    TFailure(QString message, long status, bool timedOut, QString retryAfter = {}, bool dropped = false);
     long Status() const { return FStatus; }
     bool TimedOut() const { return FTimedOut; }
+    // The connection could not be made or broke off (a refused or reset connection, a name
+    // that did not resolve, an empty or cut-off answer).
+    bool Dropped() const { return FDropped; }
     const QString& RetryAfter() const { return FRetryAfter; }
-    // Time-outs, the server's own trouble (5xx) and "too many requests" (429) may pass;
-    // another try later may succeed.
-    bool WorthRetrying() const { return FTimedOut || FStatus >= 500 || FStatus == 429; }
+    // Time-outs, dropped connections, the server's own trouble (5xx) and "too many requests"
+    // (429) may pass; another try later may succeed.
+    bool WorthRetrying() const { return FTimedOut || FDropped || FStatus >= 500 || FStatus == 429; }
 
 private:
     long FStatus;
     bool FTimedOut;
     QString FRetryAfter;
+    bool FDropped;
 };
 
 // The server of a public service: scheme, host and port from the environment variable

@@ -21,7 +21,7 @@ void TServiceClient::LogFailure(const QString& message) const
     WriteErrorLog(FLogContext, message);
 }
 
-QByteArray TServiceClient::Get(const QString& url)
+QByteArray TServiceClient::Get(const QString& url, const std::function<void(const QByteArray&)>& check)
 {
     if (!FClient)
         throw TException(FClientError);
@@ -29,7 +29,9 @@ QByteArray TServiceClient::Get(const QString& url)
     try {
         body = FPoliteness.Ask([&]() -> std::optional<QByteArray> {
             try {
-                return FClient->Get(url);
+                QByteArray answer = FClient->Get(url);
+                check(answer);
+                return answer;
             } catch (const THttpsGet::TFailure& failure) {
                 if (failure.Status() == 404)
                     return std::nullopt;

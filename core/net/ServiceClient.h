@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -13,8 +14,8 @@
 // How politely and how long a public service is asked over a run.
 struct TServicePolicy {
     THttpsGet::TTimeouts Timeouts; // per request
-    int Retries = 2;               // further tries after a time-out, a 5xx or a 429 answer, with growing waits
-    int GiveUpAfter = 5;           // a service that failed this many points in a row is not asked again; 0: never
+    int Retries = 2; // further tries after a time-out, a dropped connection, a 5xx or a 429 answer, with growing waits
+    int GiveUpAfter = 5; // a service that failed this many points in a row is not asked again; 0: never
 };
 
 // One public service's client and manners (TServicePoliteness, one request a second), used
@@ -51,8 +52,9 @@ public:
 
     // One GET through the service's manners, for a caller that takes failures as they come:
     // they are thrown (a failed request logged once); so is no data (404), as a failure with
-    // that status, though to the manners it is an answer.
-    QByteArray Get(const QString& url);
+    // that status, though to the manners it is an answer. A 2xx body that check refuses (by
+    // throwing) is no answer either: it is thrown, logged and counted as a failed question.
+    QByteArray Get(const QString& url, const std::function<void(const QByteArray&)>& check);
 
 private:
     void LogFailure(const QString& message) const;

@@ -14,7 +14,8 @@
 // object of this class, whichever of the service's endpoints it is for and from whichever
 // thread, so they share one budget. The rules:
 // - one request at a time, and the next starts Interval after the previous one ended;
-// - a time-out, a 5xx or a 429 answer is tried again, up to Retries times for one question;
+// - a time-out, a dropped connection, a 5xx or a 429 answer is tried again, up to Retries
+//   times for one question;
 //   the wait before the next request then grows (Interval, twice that, four times…, at most
 //   LongestBackOff) and carries over to the next question, until an answer resets it to
 //   Interval;

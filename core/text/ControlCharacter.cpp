@@ -8,3 +8,19 @@ bool IsControlCharacter(char32_t c)
         return true;
     return QChar::category(c) == QChar::Other_Format;
 }
+
+std::optional<char32_t> FirstControlCharacter(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t pair = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
+            if (IsControlCharacter(pair))
+                return pair;
+        } else if (c.isSurrogate() || IsControlCharacter(c.unicode())) {
+            return c.unicode();
+        }
+    }
+    return std::nullopt;
+}

@@ -5,6 +5,8 @@
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace {
@@ -22,13 +24,15 @@ public:
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double part = bytesTotal > 0 ? double(bytesDone) / double(bytesTotal) : 0;
         const qint64 left = part > 0 ? qint64(seconds * (1 - part) / part + 0.5) : 0;
-        WriteErrorText(QStringLiteral("\r%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left\x1b[K")
-                           .arg(double(bytesDone) / 1048576, 0, 'f', 1)
-                           .arg(double(bytesTotal) / 1048576, 0, 'f', 1)
-                           .arg(rows)
-                           .arg(seconds > 0 ? qint64(double(rows) / seconds) : 0)
-                           .arg(left / 60)
-                           .arg(left % 60, 2, 10, QLatin1Char('0')));
+        WriteErrorText(u'\r'
+                       + QCoreApplication::translate("sondrava-lookup", "%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left")
+                             .arg(double(bytesDone) / 1048576, 0, 'f', 1)
+                             .arg(double(bytesTotal) / 1048576, 0, 'f', 1)
+                             .arg(rows)
+                             .arg(seconds > 0 ? qint64(double(rows) / seconds) : 0)
+                             .arg(left / 60)
+                             .arg(left % 60, 2, 10, QLatin1Char('0'))
+                       + QStringLiteral("\x1b[K"));
         FShowing = true;
     }
 

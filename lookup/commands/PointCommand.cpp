@@ -5,10 +5,15 @@
 
 int RunPoint(const QStringList& arguments)
 {
-    const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
+    std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
     // The point is on the command line: there is no input whose encoding could be named.
     if (!options || options->Positional.size() != 2 || options->InputEncoding)
         return UsageError();
+    if (options->Profile) {
+        options->Profile->OnCacheRefused = [](const QString& why) {
+            WriteErrorText(QStringLiteral("sondrava-lookup point: %1\n").arg(why));
+        };
+    }
     TPointLine point;
     QString error;
     if (!ReadCoordinates(options->Positional[0], options->Positional[1], point, error)) {

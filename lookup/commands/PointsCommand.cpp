@@ -90,9 +90,14 @@ private:
 
 int RunPoints(const QStringList& arguments)
 {
-    const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::Csv);
+    std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::Csv);
     if (!options || options->Positional.size() > 1)
         return UsageError();
+    if (options->Profile) {
+        options->Profile->OnCacheRefused = [](const QString& why) {
+            WriteErrorText(QStringLiteral("sondrava-lookup points: %1\n").arg(why));
+        };
+    }
     if (!options->Positional.isEmpty()) {
         QString error;
         if (!ReadInputFrom(options->Positional[0], error)) {

@@ -62,8 +62,9 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* 
     std::optional<TSiteProfile> profile;
     QStringList profileErrors;
     if (profileLookup) {
-        profile = profileLookup->Ask([&](const QString& url) { return service.Get(url); }, point.Latitude,
-                                     point.Longitude, profileErrors);
+        profile = profileLookup->Ask(
+            [&](const QString& url, const TJshisCheck& check) { return service.Get(url, check); }, point.Latitude,
+            point.Longitude, profileErrors);
     }
     part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
         answer.Amplification = amplification;

@@ -1,6 +1,7 @@
 #include "lookup/points/ProfileLookup.h"
 
 #include "core/area/MeshCode.h"
+#include "core/system/ErrorLog.h"
 #include "lookup/points/OfflineSources.h"
 
 #include <array>
@@ -50,11 +51,18 @@ TProfileLookup::TProfileLookup(const TProfileRequest& request, TOfflineSources* 
     : FRequest(request), FOffline(offline)
 {
     // Offline, nothing is ever asked: no cache is needed.
-    if (FRequest.UseCache && !(offline && offline->Mode() == TSourceMode::Offline)) {
-        const QString directory = TJshisCache::UserDirectory();
-        if (!directory.isEmpty())
-            FCache.emplace(directory);
-    }
+    const bool offlineOnly = offline && offline->Mode() == TSourceMode::Offline;
+    const QString base = FRequest.UseCache && !offlineOnly ? TJshisCache::UserBase() : QString();
+    if (base.isEmpty())
+        return;
+    FCache.emplace(base, TJshisCache::UserFolder());
+    if (FCache->Refusal().isEmpty())
+        return;
+    const QString why = QStringLiteral("the J-SHIS cache is not used for this run: %1").arg(FCache->Refusal());
+    FCache.reset();
+    WriteErrorLog(QStringLiteral("TJshisCache.Open"), why);
+    if (FRequest.OnCacheRefused)
+        FRequest.OnCacheRefused(why);
 }
 
 TSiteProfile TProfileLookup::Ask(const TJshisGet& get, double latitude, double longitude, QStringList& errors)

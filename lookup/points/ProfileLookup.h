@@ -11,6 +11,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 
 // What --profile asks J-SHIS about a site, and whether answers are kept on disk.
@@ -18,6 +19,8 @@ struct TProfileRequest {
     TJshisModel Ground = DefaultGroundModel();
     TJshisModel Hazard = DefaultHazardModel();
     bool UseCache = true;
+    // Told why, when the cache's folder is refused and the run goes without it.
+    std::function<void(const QString& why)> OnCacheRefused;
 };
 
 // The seismic profile of a site: its 250 m mesh and what the two models say of that mesh.

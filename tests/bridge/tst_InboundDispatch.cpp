@@ -7,9 +7,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -345,6 +348,54 @@ private Q_SLOTS:
         QCOMPARE(fixture.Receiver.Calls().size(), methodCalls);
         QVERIFY(!after);
         QCOMPARE(fixture.Errors(), QStringList{});
+    }
+
+    // Closing waits for a claim test that the worker is running, so that nothing of the bridge
+    // is in use once it returns; afterwards no call is claimed or made, and scripts get the
+    // answer of a bridge without a gate.
+    void closeWaitsForTheWorker()
+    {
+        TBridgeFixture fixture;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        std::atomic<bool> left{false};
+        std::atomic<int> checks{0};
+        fixture.Bridge->SetOnCheckUrl([&](TScriptGate*, const QString&, bool&) {
+            ++checks;
+            std::unique_lock held(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(held, [&] { return released; });
+            left = true;
+        });
+        fixture.Call(QStringLiteral("tarvek:SetAddress(first)"));
+        {
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return entered; });
+        }
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::lock_guard held(lock);
+            released = true;
+            changed.notify_all();
+        });
+        fixture.Bridge->Close();
+        const bool leftBeforeCloseReturned = left;
+        releaser.join();
+        QVERIFY(leftBeforeCloseReturned);
+
+        fixture.Call(QStringLiteral("tarvek:SetAddress(second)"));
+        QString result = QStringLiteral("unset");
+        fixture.Bridge->CallScript(QStringLiteral("getMarkerPos()"), [&](const QString& iResult) { result = iResult; });
+        QCOMPARE(result, QString());
+        fixture.Bridge->Close();
+        QTest::qWait(100);
+        QCOMPARE(checks.load(), 1);
+        QCOMPARE(fixture.Receiver.Calls(), QStringList());
+        QCOMPARE(fixture.Errors(), QStringList());
+        fixture.Bridge.reset();
     }
 
 private:

@@ -48,7 +48,7 @@ private Q_SLOTS:
     void defaults()
     {
         QCOMPARE(DefaultGroundModel(), GroundModelOf(u"V4").value());
-        QCOMPARE(DefaultHazardModel(), HazardModelOf(u"Y2020/AVR/TTL_MTTL").value());
+        QCOMPARE(DefaultHazardModel(), HazardModelOf(u"Y2024/AVR/TTL_MTTL").value());
     }
 
     void urls_data()
@@ -63,6 +63,9 @@ private Q_SLOTS:
             << "https://www.j-shis.bosai.go.jp/map/api/sstrct/V4/meshinfo.geojson?meshcode=5339461132";
         QTest::newRow("hazard by mesh code")
             << "" << DefaultHazardModel() << "geojson" << JshisMeshCodeQuery("5339461132")
+            << "https://www.j-shis.bosai.go.jp/map/api/pshm/Y2024/AVR/TTL_MTTL/meshinfo.geojson?meshcode=5339461132";
+        QTest::newRow("the 2020 edition by name")
+            << "" << HazardModelOf(u"Y2020/AVR/TTL_MTTL").value() << "geojson" << JshisMeshCodeQuery("5339461132")
             << "https://www.j-shis.bosai.go.jp/map/api/pshm/Y2020/AVR/TTL_MTTL/meshinfo.geojson?meshcode=5339461132";
         QTest::newRow("ground by position, longitude first")
             << "" << GroundModelOf(u"V3").value() << "gml" << JshisPositionQuery(35.681236, 139.767125)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // sondrava-lookup point and points with --profile, run as processes against HTTPS stand-ins
 // of GSI's reverse geocoder and of J-SHIS (GML for the window's ARV, GeoJSON for the profile)
@@ -26,17 +30,33 @@ struct TRun {
 };
 
 const QString Ground = QStringLiteral("/map/api/sstrct/V4/meshinfo.geojson?meshcode=");
-const QString Hazard = QStringLiteral("/map/api/pshm/Y2020/AVR/TTL_MTTL/meshinfo.geojson?meshcode=");
+const QString Hazard = QStringLiteral("/map/api/pshm/Y2024/AVR/TTL_MTTL/meshinfo.geojson?meshcode=");
 const QString Tokyo = QStringLiteral("35.681236,139.767125,東京駅\n");
 const QString TokyoMesh = QStringLiteral("5339461132");
 
-// Where the cache keeps an API's answer about the Tokyo station mesh.
-QString CacheFile(const QString& cacheHome, bool ground)
+// Where the cache keeps the stand-in's answers of a model about the Tokyo station mesh.
+QString CacheFile(const QString& cacheHome, int port, const QString& model)
 {
-    return cacheHome
-        + (ground ? QStringLiteral("/Sondrava/jshis/sstrct/V4/")
-                  : QStringLiteral("/Sondrava/jshis/pshm/Y2020/AVR/TTL_MTTL/"))
+    return cacheHome + QStringLiteral("/Sondrava/jshis/format-1/https_127.0.0.1_%1/").arg(port) + model + u'/'
         + TokyoMesh + QStringLiteral(".geojson");
+}
+
+// Every name under the folder with its kind, size and time, without following links.
+QStringList Listing(const QString& directory)
+{
+    QStringList lines;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        lines.append(QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(info.filePath(), info.isSymLink() ? QStringLiteral("link") : QString())
+                         .arg(info.size())
+                         .arg(info.lastModified().toMSecsSinceEpoch())
+                         .arg(info.permissions()));
+    }
+    lines.sort();
+    return lines;
 }
 
 } // namespace
@@ -195,33 +215,49 @@ private Q_SLOTS:
         QTest::newRow("values that fail their checks") << points << "bad-values"
                                                        << "bad-values" << Tokyo
                                                        << tokyoAreas
-                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: ARV is not a text; J-SHIS sstrct/V4: AVS is not a decimal number; "
+                + "5339461132,1.29,,,,,,0.470000,0.150000,J-SHIS sstrct/V4: AVS is not a decimal number; "
                   "J-SHIS sstrct/V4: JCODE is not a whole number; J-SHIS sstrct/V4: JNAME holds the control character "
-                  "U+001B; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I45_PS is not a probability (above 1); J-SHIS "
-                  "pshm/Y2020/AVR/TTL_MTTL: T30_I50_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: "
-                  "T30_I55_PS is not a decimal number; J-SHIS pshm/Y2020/AVR/TTL_MTTL: T30_I60_PS is not a text"
+                  "U+001B; J-SHIS pshm/Y2024/AVR/TTL_MTTL: T30_I45_PS is not a probability (above 1); J-SHIS "
+                  "pshm/Y2024/AVR/TTL_MTTL: T30_I50_PS is not a decimal number"
                                                        << 1 << QList<int>{1, 1} << QStringList();
-        QTest::newRow("malformed answers") << points << "html"
-                                           << "truncated" << Tokyo
-                                           << tokyoAreas
+        QTest::newRow("malformed answers")
+            << points << "html"
+            << "truncated" << Tokyo
+            << tokyoAreas
                 + "5339461132,,,,,,,,,J-SHIS sstrct/V4: unexpected answer of J-SHIS: illegal value; J-SHIS "
-                  "pshm/Y2020/AVR/TTL_MTTL: unexpected answer of J-SHIS: unterminated string"
-                                           << 1 << QList<int>{1, 1} << QStringList();
+                  "pshm/Y2024/AVR/TTL_MTTL: unexpected answer of J-SHIS: unterminated string"
+            << 1 << QList<int>{1, 1}
+            << QStringList{"GetMeshInfo:unexpected answer of J-SHIS: illegal value",
+                           "GetMeshInfo:unexpected answer of J-SHIS: unterminated string"};
+        QTest::newRow("another mesh, status Error")
+            << points << "other-mesh"
+            << "status-error" << Tokyo
+            << tokyoAreas
+                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: unexpected answer of J-SHIS: it is about another mesh than "
+                  "5339461132; J-SHIS pshm/Y2024/AVR/TTL_MTTL: unexpected answer of J-SHIS: its status is not Success"
+            << 1 << QList<int>{1, 1}
+            << QStringList{"GetMeshInfo:unexpected answer of J-SHIS: it is about another mesh than 5339461132",
+                           "GetMeshInfo:unexpected answer of J-SHIS: its status is not Success"};
+        QTest::newRow("numbers and exponents")
+            << points << "numbers"
+            << "numbers" << Tokyo
+            << tokyoAreas + "5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000," << 0
+            << QList<int>{1, 1} << QStringList();
         QTest::newRow("a server error") << points << "documented"
                                         << "500" << Tokyo
                                         << tokyoAreas
-                + "5339461132,1.29,297.6,13,ローム台地,,,,,J-SHIS pshm/Y2020/AVR/TTL_MTTL: HTTP/1.1 500 Internal Server "
+                + "5339461132,1.29,297.6,13,ローム台地,,,,,J-SHIS pshm/Y2024/AVR/TTL_MTTL: HTTP/1.1 500 Internal Server "
                   "Error" << 1 << QList<int>{1, 1}
                                         << QStringList{"GetMeshInfo:HTTP/1.1 500 Internal Server Error"};
         // J-SHIS is one service: its refusal of one API closes them all.
         QTest::newRow("403 from one API") << points << "403"
                                           << "documented" << Tokyo + Tokyo
                                           << tokyoAreas
-                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: HTTP/1.1 403 Forbidden; J-SHIS pshm/Y2020/AVR/TTL_MTTL: not "
+                + "5339461132,,,,,,,,,J-SHIS sstrct/V4: HTTP/1.1 403 Forbidden; J-SHIS pshm/Y2024/AVR/TTL_MTTL: not "
                   "asked: it refused an earlier request (HTTP/1.1 403 Forbidden)\n東京駅,35.681236,139.767125,"
                   "東京都２３区,350,東京都,千代田区,,5339461132,,,,,,,,,J-SHIS: not asked: it refused an earlier "
                   "request (HTTP/1.1 403 Forbidden); J-SHIS sstrct/V4: not asked: it refused an earlier request (HTTP/1.1 "
-                  "403 Forbidden); J-SHIS pshm/Y2020/AVR/TTL_MTTL: not asked: it refused an earlier request (HTTP/1.1 "
+                  "403 Forbidden); J-SHIS pshm/Y2024/AVR/TTL_MTTL: not asked: it refused an earlier request (HTTP/1.1 "
                   "403 Forbidden)" << 1 << QList<int>{1, 0}
                                           << QStringList{"GetMeshInfo:HTTP/1.1 403 Forbidden"};
         QTest::newRow("outside J-SHIS's area: nothing asked")
@@ -298,8 +334,8 @@ private Q_SLOTS:
         QCOMPARE(firstRun.ExitCode, 0);
         QCOMPARE(FJshis.RequestCount(Ground), first[0]);
         QCOMPARE(FJshis.RequestCount(Hazard), first[1]);
-        const QString groundFile = CacheFile(FCacheHome->path(), true);
-        const QString hazardFile = CacheFile(FCacheHome->path(), false);
+        const QString groundFile = CacheFile(FCacheHome->path(), FJshis.Port(), "sstrct/V4");
+        const QString hazardFile = CacheFile(FCacheHome->path(), FJshis.Port(), "pshm/Y2024/AVR/TTL_MTTL");
         QCOMPARE(QFile::exists(groundFile), options.isEmpty());
         if (change == u"expire") {
             QFile file(groundFile);
@@ -360,9 +396,126 @@ private Q_SLOTS:
         QCOMPARE(FJshis.RequestCount(
                      QStringLiteral("/map/api/pshm/Y2020/MAX/TTL_MTTL/meshinfo.geojson?meshcode=5339461132")),
                  1);
-        QVERIFY(QFile::exists(FCacheHome->path()
-                              + QStringLiteral("/Sondrava/jshis/pshm/Y2020/MAX/TTL_MTTL/5339461132.geojson")));
-        QVERIFY(!QFile::exists(CacheFile(FCacheHome->path(), true)));
+        QVERIFY(QFile::exists(CacheFile(FCacheHome->path(), FJshis.Port(), "pshm/Y2020/MAX/TTL_MTTL")));
+        QVERIFY(QFile::exists(CacheFile(FCacheHome->path(), FJshis.Port(), "sstrct/V3")));
+        QVERIFY(!QFile::exists(CacheFile(FCacheHome->path(), FJshis.Port(), "sstrct/V4")));
+        QVERIFY(!QFile::exists(CacheFile(FCacheHome->path(), FJshis.Port(), "pshm/Y2024/AVR/TTL_MTTL")));
+    }
+
+    // An answer that is no answer counts toward giving up on J-SHIS like a failed request,
+    // and is logged once: with --give-up-after 2, the first site's two questions close it.
+    void unexpectedAnswersCountTowardGivingUp()
+    {
+        QVERIFY(SetAnswers(QStringLiteral("html"), QStringLiteral("point-type")));
+        const QString input = QStringLiteral("35.681236,139.767125\n35.689634,139.692101\n34.69,135.50\n"
+                                             "33.56,133.53\n");
+        const TRun run = Lookup({"points", "--profile", "--give-up-after", "2", "--retries", "0"}, input);
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.Output.count(u'\n'), 5);
+        QCOMPARE(FJshis.RequestCount(Ground), 1);
+        QCOMPARE(FJshis.RequestCount(Hazard), 1);
+        QCOMPARE(FJshis.RequestCount(QStringLiteral("/")), 3); // and the first site's ARV
+        QCOMPARE(ErrorLogEntries(FWork.path()),
+                 QStringList({"GetMeshInfo:unexpected answer of J-SHIS: illegal value",
+                              "GetMeshInfo:unexpected answer of J-SHIS: not a FeatureCollection"}));
+        QVERIFY(
+            run.Output.contains(QStringLiteral("J-SHIS sstrct/V4: not asked any more: it failed 2 times in a row")));
+    }
+
+    // A cache folder that is not the program's own: the run goes on without it, says so once
+    // on standard error and once in the log, and touches nothing there.
+    void refusedCacheFolder_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("Sondrava a link to another program's folder") << "link"
+                                                                     << "Sondrava is a symbolic link or not a folder";
+        QTest::newRow("jshis writable by its group") << "group writable"
+                                                     << "jshis is writable by others than the user";
+        QTest::newRow("jshis owned by another user") << "other owner"
+                                                     << "jshis is not owned by the user";
+    }
+    void refusedCacheFolder()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, why);
+        if (plant == u"other owner" && geteuid() != 0)
+            QSKIP("a folder of another user's needs chown, which only root may do");
+        QTemporaryDir victim;
+        QVERIFY(QDir().mkpath(
+            victim.filePath("jshis/format-1/https_127.0.0.1_" + QString::number(FJshis.Port()) + "/sstrct/V4")));
+        QFile file(victim.filePath("README-mine.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        file.close();
+        const QString jshis = FCacheHome->filePath("Sondrava/jshis");
+        if (plant == u"link") {
+            QVERIFY(QFile::link(victim.path(), FCacheHome->filePath("Sondrava")));
+        } else {
+            QVERIFY(QDir().mkpath(jshis));
+            QCOMPARE(plant == u"other owner" ? chown(qPrintable(jshis), 4321, 4321) : chmod(qPrintable(jshis), 0770),
+                     0);
+        }
+        const QStringList victimBefore = Listing(victim.path());
+        const QStringList cacheBefore = Listing(FCacheHome->path());
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY(SetAnswers(QStringLiteral("documented"), QStringLiteral("documented")));
+            const TRun result = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
+            QCOMPARE(result.ExitCode, 0);
+            QVERIFY(
+                result.Output.endsWith(",5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,\n"));
+            const QStringList errors = result.Errors.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith("sondrava-lookup point: the J-SHIS cache is not used for this run: ")
+                         && errors[0].endsWith(why),
+                     qPrintable(errors[0]));
+            // Asked every run: nothing was kept.
+            QCOMPARE(FJshis.RequestCount(Ground), 1);
+            QCOMPARE(FJshis.RequestCount(Hazard), 1);
+        }
+        const QStringList log = ErrorLogEntries(FWork.path());
+        QCOMPARE(log.size(), 2);
+        for (const QString& entry : log)
+            QVERIFY2(entry.startsWith("TJshisCache.Open:the J-SHIS cache is not used for this run: ")
+                         && entry.endsWith(why),
+                     qPrintable(entry));
+        QCOMPARE(Listing(victim.path()), victimBefore);
+        QCOMPARE(Listing(FCacheHome->path()), cacheBefore);
+    }
+
+    // A connection that drops once is tried again like a time-out: the point gets its answers.
+    void droppedConnections_data()
+    {
+        QTest::addColumn<QString>("scenario");    // the window's ARV (GML)
+        QTest::addColumn<QString>("ground");      // the shallow-structure API (GeoJSON)
+        QTest::addColumn<QList<int>>("requests"); // ARV, ground, hazard
+        QTest::newRow("ARV: reset") << "reset-once"
+                                    << "documented" << QList<int>{2, 1, 1};
+        QTest::newRow("ARV: empty reply") << "empty-once"
+                                          << "documented" << QList<int>{2, 1, 1};
+        QTest::newRow("ARV: cut off") << "partial-once"
+                                      << "documented" << QList<int>{2, 1, 1};
+        QTest::newRow("profile: reset") << "arv"
+                                        << "reset-once" << QList<int>{1, 2, 1};
+    }
+    void droppedConnections()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, ground);
+        QFETCH(QList<int>, requests);
+        QVERIFY(FJshis.SetScenario(scenario) && FJshis.SetGeoJson(QStringLiteral("sstrct"), ground)
+                && FJshis.SetGeoJson(QStringLiteral("pshm"), QStringLiteral("documented")));
+        QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
+        const TRun run = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
+        QCOMPARE(run.Output.section(u'\n', 1), // after the header
+                 QStringLiteral(",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,5339461132,1.29,297.6,13,"
+                                "ローム台地,0.958712,0.781234,0.473500,0.150000,\n"));
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(FJshis.RequestCount(QStringLiteral("/map/api/sstrct/V3/meshinfo.gml")), requests[0]);
+        QCOMPARE(FJshis.RequestCount(Ground), requests[1]);
+        QCOMPARE(FJshis.RequestCount(Hazard), requests[2]);
+        QCOMPARE(ErrorLogEntries(FWork.path()), QStringList());
     }
 };
 

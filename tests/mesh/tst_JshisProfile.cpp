@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ namespace {
 
 const QString Tokyo = QStringLiteral("5339461132");
 const QString GroundTarget = QStringLiteral("/map/api/sstrct/V4/meshinfo.geojson?meshcode=5339461132");
-const QString HazardTarget = QStringLiteral("/map/api/pshm/Y2020/AVR/TTL_MTTL/meshinfo.geojson?meshcode=5339461132");
+const QString HazardTarget = QStringLiteral("/map/api/pshm/Y2024/AVR/TTL_MTTL/meshinfo.geojson?meshcode=5339461132");
 
 QString OutcomeName(TJshisOutcome outcome)
 {
@@ -81,7 +82,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(FDirectory.emplace().isValid());
-        FCache.emplace(FDirectory->path());
+        FCache.emplace(FDirectory->path(), QStringLiteral("jshis"));
         QVERIFY(FServer.SetGeoJson("sstrct", "documented"));
         QVERIFY(FServer.SetGeoJson("pshm", "documented"));
     }
@@ -109,11 +110,37 @@ private Q_SLOTS:
                                       << "no data" << true;
         QTest::newRow("values that fail their checks")
             << "bad-values"
-            << "answered !ARV is not a text|!AVS is not a decimal number|!JCODE is not a whole number|"
+            << "answered 1.29|!AVS is not a decimal number|!JCODE is not a whole number|"
                "!JNAME holds the control character U+001B"
             << "answered !T30_I45_PS is not a probability (above 1)|!T30_I50_PS is not a decimal number|"
-               "!T30_I55_PS is not a decimal number|!T30_I60_PS is not a text"
+               "0.470000|0.150000"
             << false;
+        QTest::newRow("numbers and exponents") << "numbers"
+                                               << "answered 1.29|297.6|13|ローム台地"
+                                               << "answered 0.958712|0.781234|0.473500|0.150000" << true;
+        QTest::newRow("tag character, ARV -1, probability above 1")
+            << "hostile-names"
+            << "answered !ARV is not a decimal number|297.6|13|!JNAME holds the control character U+E0041"
+            << "answered !T30_I45_PS is not a probability (above 1)|0.781234|0.473500|0.150000" << false;
+        QTest::newRow("status Success, the mesh in metaData") << "status-success"
+                                                              << "answered 1.29|297.6|13|ローム台地"
+                                                              << "answered 0.958712|0.781234|0.473500|0.150000" << true;
+        QTest::newRow("status Error") << "status-error"
+                                      << "malformed unexpected answer of J-SHIS: its status is not Success (0)"
+                                      << "malformed unexpected answer of J-SHIS: its status is not Success (0)"
+                                      << false;
+        QTest::newRow("a Point with features")
+            << "point-type"
+            << "malformed unexpected answer of J-SHIS: not a FeatureCollection (0)"
+            << "malformed unexpected answer of J-SHIS: not a FeatureCollection (0)" << false;
+        QTest::newRow("another mesh")
+            << "other-mesh"
+            << "malformed unexpected answer of J-SHIS: it is about another mesh than 5339461132 (0)"
+            << "malformed unexpected answer of J-SHIS: it is about another mesh than 5339461132 (0)" << false;
+        QTest::newRow("another mesh in metaData")
+            << "other-mesh-metadata"
+            << "malformed unexpected answer of J-SHIS: it is about another mesh than 5339461132 (0)"
+            << "malformed unexpected answer of J-SHIS: it is about another mesh than 5339461132 (0)" << false;
         QTest::newRow("values missing")
             << "missing-values"
             << "answered !the answer holds no ARV|!the answer holds no AVS|!the answer holds no JCODE|"
@@ -165,29 +192,45 @@ private Q_SLOTS:
         QCOMPARE(FServer.RequestCount("/"), kept ? 2 : 4);
     }
 
-    // An entry past its 30 days, or one that no longer reads, is asked anew and replaced.
+    // An entry past its 30 days, dated ahead or at the epoch, or one that fails what a fresh
+    // answer must pass, is asked anew and replaced.
     void staleEntries_data()
     {
-        QTest::addColumn<QByteArray>("content"); // empty: the entry as stored
-        QTest::addColumn<qint64>("age");         // seconds
+        QTest::addColumn<QByteArray>("from"); // the entry as stored, with from replaced by to
+        QTest::addColumn<QByteArray>("to");   // null: left whole; empty from: replaced whole
+        QTest::addColumn<qint64>("age");      // seconds
         QTest::addColumn<int>("requests");
-        QTest::newRow("fresh") << QByteArray() << qint64(3600) << 0;
-        QTest::newRow("expired") << QByteArray() << qint64(31 * 24 * 3600) << 1;
-        QTest::newRow("corrupt") << QByteArray("{\"type\":\"FeatureColl") << qint64(0) << 1;
-        QTest::newRow("garbage bytes") << QByteArray("\x00\xff\xfe garbage", 12) << qint64(0) << 1;
-        QTest::newRow("emptied") << QByteArray("") << qint64(0) << 1;
+        QTest::newRow("fresh") << QByteArray() << QByteArray() << qint64(3600) << 0;
+        QTest::newRow("expired") << QByteArray() << QByteArray() << qint64(31 * 24 * 3600) << 1;
+        QTest::newRow("dated a day ahead") << QByteArray() << QByteArray() << qint64(-24 * 3600) << 1;
+        QTest::newRow("dated at the epoch") << QByteArray() << QByteArray() << QDateTime::currentSecsSinceEpoch() << 1;
+        QTest::newRow("corrupt") << QByteArray("") << QByteArray("{\"type\":\"FeatureColl") << qint64(0) << 1;
+        QTest::newRow("garbage bytes") << QByteArray("") << QByteArray("\x00\xff\xfe garbage", 12) << qint64(0) << 1;
+        QTest::newRow("emptied") << QByteArray("") << QByteArray("") << qint64(0) << 1;
+        QTest::newRow("ARV -1 in valid JSON")
+            << QByteArray(R"("ARV": "1.29")") << QByteArray(R"("ARV": "-1")") << qint64(0) << 1;
+        QTest::newRow("one flipped byte in a value")
+            << QByteArray(R"("ARV": "1.29")") << QByteArray(R"("ARV": "1.2y")") << qint64(0) << 1;
+        QTest::newRow("about another mesh")
+            << QByteArray(R"("5339461132")") << QByteArray(R"("5238337032")") << qint64(0) << 1;
+        QTest::newRow("status Error") << QByteArray(R"({"type": "FeatureCollection")")
+                                      << QByteArray(R"({"status": "Error", "type": "FeatureCollection")") << qint64(0)
+                                      << 1;
     }
     void staleEntries()
     {
-        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
         QFETCH(qint64, age);
         QFETCH(int, requests);
-        const QString entry = FDirectory->filePath("sstrct/V4/5339461132.geojson");
+        const QString entry = FDirectory->filePath("jshis/" + JshisCacheEntryPath(DefaultGroundModel(), Tokyo));
         AskGroundProfile(Get(), &*FCache, DefaultGroundModel(), Tokyo);
         const QByteArray stored = FCache->Find(DefaultGroundModel(), Tokyo).value();
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        if (!content.isNull()) {
+        if (!to.isNull()) {
+            const QByteArray content = from.isEmpty() ? to : QByteArray(stored).replace(from, to);
+            QVERIFY(content != stored);
             QVERIFY(file.resize(0));
             QCOMPARE(file.write(content), content.size());
         }
@@ -209,7 +252,7 @@ private Q_SLOTS:
                      "answered 1.29|297.6|13|ローム台地");
         }
         QCOMPARE(FServer.RequestCount(GroundTarget), 2);
-        QVERIFY(QDir(FDirectory->path()).isEmpty());
+        QVERIFY(!QDirIterator(FDirectory->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext());
     }
 
     void transportFailure()
@@ -226,7 +269,11 @@ private Q_SLOTS:
 private:
     TJshisGet Get()
     {
-        return [this](const QString& url) { return FClient->Get(url); };
+        return [this](const QString& url, const TJshisCheck& check) {
+            QByteArray answer = FClient->Get(url);
+            check(answer);
+            return answer;
+        };
     }
 
     TFakeJshis FServer;
