@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 // The information and copy buttons, and what keeps the information with its point.
 
@@ -34,9 +36,34 @@ protected:
 
 } // namespace
 
+// The area is looked up from the box's text, the amplification from the grid's point: the two
+// must name one place. A text that is not the point's (none, one typed and never searched,
+// one left from before the point moved) gives way to the marker's address, as 住所取得 gets
+// it, and the user is told; a typed text stays in the box's undo.
+std::optional<QString> TGoogleMapsForm::BringAddressToPoint()
+{
+    if (AddressBelongsToPoint())
+        return QString();
+    const bool typed = !Edit1->text().isEmpty() && (!FPointAddress || FPointAddress->Text != Edit1->text());
+    switch (GetAddressFromPos(true)) {
+    case TAddressAnswer::None:
+        ShowNotice(QStringLiteral("マーカ位置の住所を取得できないため、情報を取得しませんでした"));
+        return std::nullopt;
+    case TAddressAnswer::ForAnEarlierPoint:
+        ShowNotice(QStringLiteral("住所の取得中に地点が変わりました。もう一度情報取得を押してください"));
+        return std::nullopt;
+    case TAddressAnswer::ForThePoint:
+        break;
+    }
+    return typed ? QStringLiteral("入力した住所は検索されていないため、マーカ位置の住所で情報を取得しました"
+                                  "（入力は Ctrl+Z で戻せます）")
+                 : QStringLiteral("マーカ位置の住所を取得して情報を取得しました");
+}
+
 void TGoogleMapsForm::SpeedButton2Click()
 {
-    if (Edit1->text().isEmpty())
+    const std::optional<QString> addressNotice = BringAddressToPoint();
+    if (!addressNotice)
         return;
     // While the service answers the window keeps painting and polling but takes no input;
     // closing it abandons the request and writes nothing. The polling, the page's calls and
@@ -62,8 +89,11 @@ void TGoogleMapsForm::SpeedButton2Click()
     });
     QGuiApplication::restoreOverrideCursor();
     // Rows emptied by a move are no failure of this request: the move's notice says enough.
-    if (!pointMoved)
-        ShowInformationFailures(Edit1->text());
+    if (pointMoved)
+        return;
+    if (!addressNotice->isEmpty())
+        ShowNotice(*addressNotice);
+    ShowInformationFailures(Edit1->text());
 }
 
 void TGoogleMapsForm::SpeedButton5Click()
@@ -72,9 +102,44 @@ void TGoogleMapsForm::SpeedButton5Click()
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (!clipboard)
             return;
-        clipboard->setText(CopyLine(*this));
+        // The question waits for the user while the window goes on: a point that moves
+        // meanwhile makes another line than the one asked about.
+        const QString line = CopyLine(*this);
+        if (!ConfirmIncompleteCopy())
+            return;
+        if (CopyLine(*this) != line) {
+            ShowNotice(QStringLiteral("地点が変わったため、コピーしませんでした"));
+            return;
+        }
+        clipboard->setText(line);
         ShowNotice(QStringLiteral("コピーしました"));
     });
+}
+
+// The line goes into a receiver's settings, where an empty value or "error" would pass for
+// data: the user says whether that is what they want.
+bool TGoogleMapsForm::ConfirmIncompleteCopy()
+{
+    QStringList missing;
+    for (int row = PointRow::AreaName; row <= PointRow::Amplification; ++row) {
+        const QString value = Cell(1, row);
+        if (value.isEmpty() || value == u"error")
+            missing << Cell(0, row);
+    }
+    if (missing.isEmpty())
+        return true;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Sondrava"),
+                         missing.join(u'、') + QStringLiteral("が取得できていません。このままコピーしますか？"),
+                         QMessageBox::NoButton, this);
+    question.setObjectName(QStringLiteral("CopyQuestion"));
+    QPushButton* copy = question.addButton(QStringLiteral("コピーする"), QMessageBox::AcceptRole);
+    QPushButton* keep = question.addButton(QStringLiteral("コピーしない"), QMessageBox::RejectRole);
+    copy->setObjectName(QStringLiteral("CopyAnyway"));
+    keep->setObjectName(QStringLiteral("DoNotCopy"));
+    question.setDefaultButton(keep);
+    question.setEscapeButton(keep);
+    question.exec();
+    return question.clickedButton() == copy;
 }
 
 void TGoogleMapsForm::ShowPointChangedNotice()
