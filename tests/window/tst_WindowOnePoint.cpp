@@ -138,26 +138,33 @@ private:
     }
 
     // The page clicks the map (at a point of the first stretch) right after the polling has
-    // taken its snapshot, and says when that tick has handed its snapshot over.
+    // taken its snapshot, and hands the snapshot over only once the click's point has reached
+    // the window. The test then waits without asking the page anything: a script of the
+    // test's own, waiting inside the tick, would change what the tick meets.
     void ClickInTheTicksGap()
     {
+        const QString before = FForm->Cell(1, 0);
         Run(QStringLiteral("(function () {"
-                           "  var snapshot = window.getMarkerPos, handOver = window.getPosAfter;"
-                           "  window.gapTickDone = false;"
+                           "  var snapshot = window.getMarkerPos;"
                            "  window.getMarkerPos = function () {"
                            "    snapshot();"
                            "    window.getMarkerPos = snapshot;"
                            "    var map = document.getElementById('map'), r = map.getBoundingClientRect();"
                            "    map.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true,"
                            "      clientX: r.left + 260, clientY: r.top + 174 }));"
+                           // The click's point reaches the window before the snapshot does,
+                           // however slow the way of its call is.
+                           "    var handOver = window.getPosAfter;"
                            "    window.getPosAfter = function () {"
                            "      window.getPosAfter = handOver;"
-                           "      window.gapTickDone = true;"
+                           "      for (var until = performance.now() + 300; performance.now() < until;) {}"
                            "      return handOver();"
                            "    };"
                            "  };"
                            "})()"));
-        QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("window.gapTickDone")).toBool(), 5000);
+        // The tick that meets the click ends soon after; the next one comes a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != before, 5000);
+        QTest::qWait(300);
     }
 
     void Step(const QString& step)
