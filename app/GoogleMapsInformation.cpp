@@ -40,31 +40,35 @@ protected:
 // must name one place. A text that is not the point's (none, one typed and never searched,
 // one left from before the point moved) gives way to the marker's address, as 住所取得 gets
 // it, and the user is told; a typed text stays in the box's undo.
-std::optional<QString> TGoogleMapsForm::BringAddressToPoint()
+std::optional<TGoogleMapsForm::TPointAddressState> TGoogleMapsForm::BringAddressToPoint()
 {
     if (AddressBelongsToPoint())
-        return QString();
+        return TPointAddressState{};
     const bool typed = !Edit1->text().isEmpty() && (!FPointAddress || FPointAddress->Text != Edit1->text());
     switch (GetAddressFromPos(true)) {
     case TAddressAnswer::None:
-        ShowNotice(QStringLiteral("マーカ位置の住所を取得できないため、情報を取得しませんでした"));
-        return std::nullopt;
+        // The amplification belongs to the point whatever its address: it is still asked.
+        return TPointAddressState{false,
+                                  QStringLiteral("マーカ位置の住所を取得できないため、地盤増幅率だけを取得しました")};
     case TAddressAnswer::ForAnEarlierPoint:
         ShowNotice(QStringLiteral("住所の取得中に地点が変わりました。もう一度情報取得を押してください"));
         return std::nullopt;
     case TAddressAnswer::ForThePoint:
         break;
     }
-    return typed ? QStringLiteral("入力した住所は検索されていないため、マーカ位置の住所で情報を取得しました"
-                                  "（入力は Ctrl+Z で戻せます）")
-                 : QStringLiteral("マーカ位置の住所を取得して情報を取得しました");
+    return TPointAddressState{true,
+                              typed ? QStringLiteral("入力した住所は検索されていないため、マーカ位置の住所で"
+                                                     "情報を取得しました（入力は Ctrl+Z で戻せます）")
+                                    : QStringLiteral("マーカ位置の住所を取得して情報を取得しました")};
 }
 
 void TGoogleMapsForm::SpeedButton2Click()
 {
-    const std::optional<QString> addressNotice = BringAddressToPoint();
-    if (!addressNotice)
+    const std::optional<TPointAddressState> pointAddress = BringAddressToPoint();
+    if (!pointAddress)
         return;
+    // No address is looked up at all rather than one that is not the point's.
+    const QString address = pointAddress->Known ? Edit1->text() : QString();
     // While the service answers the window keeps painting and polling but takes no input;
     // closing it abandons the request and writes nothing. The polling, the page's calls and
     // a search that lands late may move the point meanwhile: the answer then belongs to the
@@ -72,7 +76,7 @@ void TGoogleMapsForm::SpeedButton2Click()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     bool pointMoved = false;
     RunGuarded(QStringLiteral("TGoogleMapsForm.SpeedButton2Click"), [&] {
-        FillPointInformation(*FAreaCode, Edit1->text(), *this, [this, &pointMoved](float latitude, float longitude) {
+        FillPointInformation(*FAreaCode, address, *this, [this, &pointMoved](float latitude, float longitude) {
             const quint64 pointAsked = FPointGrid->PointChanges();
             std::optional<QString> amplification;
             {
@@ -91,9 +95,9 @@ void TGoogleMapsForm::SpeedButton2Click()
     // Rows emptied by a move are no failure of this request: the move's notice says enough.
     if (pointMoved)
         return;
-    if (!addressNotice->isEmpty())
-        ShowNotice(*addressNotice);
-    ShowInformationFailures(Edit1->text());
+    if (!pointAddress->Notice.isEmpty())
+        ShowNotice(pointAddress->Notice);
+    ShowInformationFailures(address);
 }
 
 void TGoogleMapsForm::SpeedButton5Click()

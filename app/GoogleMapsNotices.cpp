@@ -41,7 +41,13 @@ void TGoogleMapsForm::Explain(int row, const QString& why)
 
 void TGoogleMapsForm::ShowInformationFailures(const QString& address)
 {
-    if (Cell(1, PointRow::CityName).isEmpty()) {
+    // No address: the marker's could not be had, and the notice that said so says enough.
+    if (address.isEmpty()) {
+        for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
+            Explain(row,
+                    QStringLiteral("マーカ位置の住所を取得できなかったため、市区町村を特定できませんでした。\n"
+                                   "住所取得をやり直すか、住所を検索してください。"));
+    } else if (Cell(1, PointRow::CityName).isEmpty()) {
         const QString why = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
                                            "都道府県名から始まる住所にするか、住所取得を使ってください。")
                                 .arg(QuotedAddress(address));

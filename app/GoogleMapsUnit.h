@@ -88,9 +88,14 @@ private:
     // Puts a text in the box as the address of the grid's point, undoably (Ctrl+Z).
     void SetPointAddress(const QString& address);
     // Before the information is asked: the box gets the marker's address when its text does
-    // not belong to the point. Gives what the user is to be told once the information is
-    // there (empty: nothing), or nothing when no address was to be had (the user was told).
-    std::optional<QString> BringAddressToPoint();
+    // not belong to the point. Gives whether the box now holds the point's address and what
+    // the user is to be told once the information is there (empty: nothing); nothing when the
+    // point moved meanwhile (the user was told).
+    struct TPointAddressState {
+        bool Known = true;
+        QString Notice;
+    };
+    std::optional<TPointAddressState> BringAddressToPoint();
 
     void ShowInformationFailures(const QString& address);
     void ShowNotice(const QString& text);

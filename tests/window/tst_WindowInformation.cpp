@@ -125,11 +125,13 @@ private Q_SLOTS:
                                                     << "35.6894989013672"
                                                     << " 139.691696166992"
                                                     << "arv" << QStringList{"", "", "", "", "1.29"} << 1 << "";
-        // 情報取得 asks the page for the marker's address, which the unreachable service cannot give.
-        QTest::newRow("empty address and no address for the marker writes nothing") << ""
-                                                                                    << "35"
-                                                                                    << "135"
-                                                                                    << "arv" << before << 0 << "";
+        // 情報取得 asks the page for the marker's address, which the unreachable service cannot
+        // give: no area, only the point's amplification.
+        QTest::newRow("empty address, no address for the marker: the amplification only")
+            << ""
+            << "35"
+            << "135"
+            << "arv" << QStringList{"", "", "", "", "1.29"} << 1 << "";
         QTest::newRow("no latitude yet")
             << "東京都新宿区"
             << ""

@@ -304,19 +304,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("requests"); // to J-SHIS
-        QTest::newRow("search") << QStringList{"search fails"} << "国土地理院の住所検索と通信できません" << 0;
+        QTest::addColumn<QString>("city"); // afterwards
+        QTest::newRow("search") << QStringList{"search fails"} << "国土地理院の住所検索と通信できません" << 0 << "";
         QTest::newRow("address") << QStringList{"drag farther", "住所取得"} << "国土地理院の住所取得と通信できません"
-                                 << 0;
+                                 << 0 << "";
         QTest::newRow("J-SHIS") << QStringList{"J-SHIS fails", "情報取得"}
-                                << "J-SHIS から地盤増幅率を取得できません（詳細は HelperError.log）" << 1;
-        QTest::newRow("no address at sea") << QStringList{"click at sea", "情報取得"}
-                                           << "マーカ位置の住所を取得できないため、情報を取得しませんでした" << 0;
+                                << "J-SHIS から地盤増幅率を取得できません（詳細は HelperError.log）" << 1 << "千代田区";
+        QTest::newRow("no address at sea")
+            << QStringList{"click at sea", "情報取得"}
+            << "マーカ位置の住所を取得できないため、地盤増幅率だけを取得しました" << 1 << "";
     }
     void failuresNameTheirService()
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, notice);
         QFETCH(int, requests);
+        QFETCH(QString, city);
         for (const QString& step : steps) {
             Step(step);
             if (QTest::currentTestFailed())
@@ -325,10 +328,8 @@ private Q_SLOTS:
         QTRY_VERIFY2(Notices().contains(notice), qPrintable(Notices().join(u'|')));
         Screenshot(QStringLiteral("window-notice-%1.png").arg(QTest::currentDataTag()));
         QCOMPARE(FJshis.Requests().size(), requests);
-        if (requests == 0) {
-            for (int row = 2; row <= 6; ++row)
-                QCOMPARE(FForm->Cell(1, row), QString());
-        }
+        // No area is ever resolved from an address that is not the marker's.
+        QCOMPARE(FForm->Cell(1, 5), city);
     }
 
     // The point moves while 情報取得 waits for the marker's address: the address that comes is
