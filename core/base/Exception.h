@@ -19,5 +19,12 @@ private:
     QByteArray FUtf8;
 };
 
+// Work given up because a stop was asked for (the run is ending): no failure of the work
+// itself, so it is neither logged nor counted against a service.
+class TStopped : public TException {
+public:
+    TStopped() : TException(QStringLiteral("stopped")) {}
+};
+
 // The message of any failure as text: ours keep their QString, others are read as UTF-8.
 QString MessageOf(const std::exception& error);

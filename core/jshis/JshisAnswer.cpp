@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/text/ControlCharacter.h"
+#include "core/text/DecimalText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,23 +60,19 @@ TJshisValue TextOf(const QJsonObject& properties, QLatin1String name)
     return {value.toString(), QString()};
 }
 
-// Plain decimals only (no sign, exponent, blanks or separators): they go into tables and
-// lines of fields as written.
-const QRegularExpression& DecimalPattern()
-{
-    static const QRegularExpression Pattern(QRegularExpression::anchoredPattern(u"[0-9]{1,10}(\\.[0-9]{1,10})?"));
-    return Pattern;
-}
-
 TJshisValue PositiveNumber(const QJsonObject& properties, QLatin1String name)
 {
     TJshisValue value = TextOf(properties, name);
     if (value.Text.isEmpty())
         return value;
-    if (!DecimalPattern().match(value.Text).hasMatch())
+    switch (CheckPositiveDecimal(value.Text)) {
+    case TPositiveDecimal::Usable:
+        break;
+    case TPositiveDecimal::NotDecimal:
         return Refused(QStringLiteral("%1 is not a decimal number").arg(name));
-    if (!(value.Text.toDouble() > 0))
+    case TPositiveDecimal::NotAboveZero:
         return Refused(QStringLiteral("%1 is not above 0").arg(name));
+    }
     return value;
 }
 
@@ -84,7 +81,7 @@ TJshisValue Probability(const QJsonObject& properties, QLatin1String name)
     TJshisValue value = TextOf(properties, name);
     if (value.Text.isEmpty())
         return value;
-    if (!DecimalPattern().match(value.Text).hasMatch())
+    if (!IsPlainDecimal(value.Text))
         return Refused(QStringLiteral("%1 is not a decimal number").arg(name));
     if (!(value.Text.toDouble() <= 1))
         return Refused(QStringLiteral("%1 is not a probability (above 1)").arg(name));

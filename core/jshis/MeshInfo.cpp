@@ -5,9 +5,12 @@
 #include "core/net/HttpsGet.h"
 #include "core/system/ErrorLog.h"
 #include "core/text/ControlCharacter.h"
+#include "core/text/DecimalText.h"
 #include "core/text/Utf8Lines.h"
 
 #include <QStringView>
+
+#include <optional>
 
 namespace {
 
@@ -24,14 +27,15 @@ QString MeshInfoUrl(float latitude, float longitude, int version)
 // service wrote them: a value that holds one is refused anyway, and its reason then names
 // the character that is there. A closing tag before the opening one holds no value: it is
 // an answer gone wrong, not an empty element, so it throws.
-QString ArvOf(const QString& text)
+// Nothing when the answer lacks the element.
+std::optional<QString> ArvOf(const QString& text)
 {
     constexpr QStringView Open = u"<jshis:ARV>";
     constexpr QStringView Close = u"</jshis:ARV>";
     const qsizetype open = text.indexOf(Open);
     const qsizetype close = text.indexOf(Close);
     if (open < 0 || close < 0)
-        return QStringLiteral("error");
+        return std::nullopt;
     if (close < open)
         throw TException(QStringLiteral("the answer closes jshis:ARV before it opens it"));
     const qsizetype start = open + Open.size();
@@ -41,10 +45,14 @@ QString ArvOf(const QString& text)
 constexpr qsizetype MaxArvLength = 32;
 
 // The value goes into the grid and, unchanged, into the copy line, which a receiver splits
-// at "," and "=": a text that could forge a field or break the line is refused. Gives why,
-// or the empty text for a usable value.
+// at "," and "=" and reads as a number: only a plain decimal above 0 is taken, the one check
+// of J-SHIS's measures. An empty element stays the empty text. Gives why, or the empty text
+// for a usable value; the reason names a character that could forge a field or break the
+// line, never quotes the text.
 QString WhyArvIsUnusable(const QString& arv)
 {
+    if (arv.isEmpty())
+        return {};
     if (arv.size() > MaxArvLength)
         return QStringLiteral("the jshis:ARV text is too long (%1 characters)").arg(arv.size());
     for (const QChar c : arv) {
@@ -53,6 +61,14 @@ QString WhyArvIsUnusable(const QString& arv)
                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0'));
         if (c == u',' || c == u'=')
             return QStringLiteral("the jshis:ARV text holds \"%1\"").arg(c);
+    }
+    switch (CheckPositiveDecimal(arv)) {
+    case TPositiveDecimal::Usable:
+        break;
+    case TPositiveDecimal::NotDecimal:
+        return QStringLiteral("the jshis:ARV text is not a decimal number");
+    case TPositiveDecimal::NotAboveZero:
+        return QStringLiteral("the jshis:ARV text is not above 0");
     }
     return {};
 }
@@ -69,10 +85,12 @@ bool IsInMeshInfoRange(float latitude, float longitude, int version)
 
 QString AskMeshInfo(THttpsGet& client, float latitude, float longitude, int version)
 {
-    const QString arv = ArvOf(DecodeUtf8(client.Get(MeshInfoUrl(latitude, longitude, version))));
-    if (const QString why = WhyArvIsUnusable(arv); !why.isEmpty())
+    const std::optional<QString> arv = ArvOf(DecodeUtf8(client.Get(MeshInfoUrl(latitude, longitude, version))));
+    if (!arv)
+        return QStringLiteral("error");
+    if (const QString why = WhyArvIsUnusable(*arv); !why.isEmpty())
         throw TException(why);
-    return arv;
+    return *arv;
 }
 
 TMeshInfo FetchMeshInfo(float latitude, float longitude, int version, THttpsGet::TTimeouts timeouts)

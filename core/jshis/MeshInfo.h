@@ -7,9 +7,9 @@
 // The J-SHIS ground amplification factor (the text of the first jshis:ARV element) of a
 // point, asked of the mesh information API of the given version. Gives the empty text
 // without a request for latitude outside [20, 46], longitude outside [122, 154], NaN or
-// version outside [1, 3], and for an empty element; gives "error" when the request fails
-// or the answer closes the element before it opens it (both logged as "GetMeshInfo"), or
-// when the answer lacks the element. Blocks until the request ends.
+// version outside [1, 3], and for an empty element; gives "error" when the request fails,
+// the answer closes the element before it opens it or its text is no plain decimal above 0
+// (each logged as "GetMeshInfo"), or when the answer lacks the element. Blocks until the request ends.
 //
 // The server is https://www.j-shis.bosai.go.jp unless SONDRAVA_JSHIS_URL names another
 // (scheme, host and port); SONDRAVA_CA_FILE names PEM certificates trusted besides the

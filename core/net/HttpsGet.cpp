@@ -35,6 +35,7 @@ bool IsSuccess(long status)
 
 struct TTransfer {
     CURL* Handle;
+    const std::stop_token* Stop;
     QByteArray Body;
     QString StatusLine;
     QString RetryAfter;
@@ -76,6 +77,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
     return length;
 }
 
+// libcurl asks this during the whole transfer, connecting and waiting included; non-zero
+// aborts it.
+int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TTransfer*>(context)->Stop->stop_requested() ? 1 : 0;
+}
+
 // The system's trusted certificates and the extra ones in one PEM bundle: handing libcurl
 // a CA file would replace the system's bundle instead of adding to it.
 QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
@@ -90,7 +98,8 @@ QByteArray CombinedCaBundle(CURL* handle, const QString& extraFile)
 
 } // namespace
 
-THttpsGet::THttpsGet(TOptions options) : FHandle(nullptr), FOptions(std::move(options))
+THttpsGet::THttpsGet(TOptions options, std::stop_token stop)
+    : FHandle(nullptr), FOptions(std::move(options)), FStop(std::move(stop))
 {
     InitialiseCurlOnce();
     FHandle = curl_easy_init();
@@ -124,8 +133,10 @@ QByteArray THttpsGet::Get(const QString& url)
 
 QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
 {
+    if (FStop.stop_requested())
+        throw TStopped();
     CURL* handle = static_cast<CURL*>(FHandle);
-    TTransfer transfer{handle, {}, {}, {}};
+    TTransfer transfer{handle, &FStop, {}, {}, {}};
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray proxyBytes = proxy.Address.toEncoded();
@@ -156,6 +167,11 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     set(CURLOPT_HEADERDATA, &transfer);
     set(CURLOPT_WRITEFUNCTION, &OnBody);
     set(CURLOPT_WRITEDATA, &transfer);
+    if (FStop.stop_possible()) {
+        set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        set(CURLOPT_XFERINFODATA, &transfer);
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
     if (!FOptions.ExtraCaFile.isEmpty()) {
         QByteArray bundle = CombinedCaBundle(handle, FOptions.ExtraCaFile);
         curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
@@ -163,6 +179,8 @@ QByteArray THttpsGet::Fetch(const QString& url, const TProxy& proxy)
     }
 
     const CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        throw TStopped();
     long proxyStatus = 0;
     curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
     if (proxyStatus != 0 && !IsSuccess(proxyStatus))

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <stop_token>
 
 struct TProxy;
 
@@ -37,7 +38,9 @@ public:
         QString ExtraCaFile;
     };
 
-    explicit THttpsGet(TOptions options);
+    // A request of stop aborts the transfer under way (libcurl looks at it about once a
+    // second while nothing arrives) and every later one: Get then throws TStopped.
+    explicit THttpsGet(TOptions options, std::stop_token stop = {});
     ~THttpsGet();
     THttpsGet(const THttpsGet&) = delete;
     THttpsGet& operator=(const THttpsGet&) = delete;
@@ -52,6 +55,7 @@ private:
 
     void* FHandle;
     TOptions FOptions;
+    std::stop_token FStop;
 };
 
 // A transfer that failed or an answer that is not a 2xx: the message as above, the

@@ -3,17 +3,22 @@
 #include "core/net/RetryAfter.h"
 
 #include <algorithm>
+#include <utility>
 
-TServicePoliteness::TServicePoliteness(TRules rules, IWaitClock& clock)
-    : FRules(rules), FClock(clock), FBackOff(rules.Interval)
+TServicePoliteness::TServicePoliteness(TRules rules, IWaitClock& clock, std::stop_token stop)
+    : FRules(rules), FClock(clock), FStop(std::move(stop)), FBackOff(rules.Interval)
 {
 }
 
 void TServicePoliteness::WaitForTurn()
 {
+    if (FStop.stop_requested())
+        throw TStopped();
     if (!FClosedBecause.isEmpty())
         throw TNotAsked(FClosedBecause);
-    FClock.SleepUntil(FNextStart);
+    FClock.SleepUntil(FNextStart, FStop);
+    if (FStop.stop_requested())
+        throw TStopped();
 }
 
 void TServicePoliteness::Answered()

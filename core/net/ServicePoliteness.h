@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 
 // How one public service is asked over a whole run: every request to it goes through one
 // object of this class, whichever of the service's endpoints it is for and from whichever
@@ -21,7 +22,9 @@
 //   least that long, but at most LongestWait;
 // - a 403 (the service refuses, e.g. over its limits) closes the service for the rest of
 //   the run, and so do GiveUpAfter questions in a row that failed (0: never): later
-//   questions are not asked and say why.
+//   questions are not asked and say why;
+// - a stop request ends every wait at once and closes the service for good: the question
+//   under way and every later one end in TStopped, and nothing more is sent.
 class TServicePoliteness {
 public:
     struct TRules {
@@ -38,11 +41,11 @@ public:
         using TException::TException;
     };
 
-    TServicePoliteness(TRules rules, IWaitClock& clock);
+    TServicePoliteness(TRules rules, IWaitClock& clock, std::stop_token stop = {});
 
     // Asks one question: waits for the service's turn and runs request, which talks to the
     // service once; tries again as the rules say. Gives request's result, or throws its last
-    // failure, or TNotAsked without running it.
+    // failure, or TNotAsked without running it, or TStopped.
     template <typename Request>
     auto Ask(const Request& request)
     {
@@ -56,6 +59,8 @@ public:
             } catch (const THttpsGet::TFailure& failure) {
                 if (!TryAgainAfter(failure, attempt))
                     throw;
+            } catch (const TStopped&) {
+                throw; // the request was cut short: nothing the service did
             } catch (...) {
                 FailedForGood();
                 throw;
@@ -72,6 +77,7 @@ private:
 
     const TRules FRules;
     IWaitClock& FClock;
+    const std::stop_token FStop;
     std::mutex FTurn; // held for a whole question; guards the fields below
     IWaitClock::TTimePoint FNextStart{};
     std::chrono::milliseconds FBackOff;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <stop_token>
 
 // The clock that paced work reads and sleeps on. The program uses the machine's own
 // (SteadyWaitClock); a test hands in one whose time only moves when told, so that rules
@@ -14,8 +15,9 @@ public:
     virtual ~IWaitClock() = default;
     // Monotonic time: changing the system's clock moves no wait.
     virtual TTimePoint Now() = 0;
-    // Returns at the given time, at once when it has passed.
-    virtual void SleepUntil(TTimePoint time) = 0;
+    // Returns at the given time, at once when it has passed, and as soon as a stop is
+    // requested: a run that ends does not sleep through a server's wait of minutes.
+    virtual void SleepUntil(TTimePoint time, std::stop_token stop) = 0;
     // The calendar date and time in UTC, for waits a server states as a date.
     virtual QDateTime CurrentDateTime() = 0;
 };

@@ -18,7 +18,7 @@ int RunPoint(const QStringList& arguments)
     try {
         const TMunicipalityAreas municipalities;
         bool failed = false;
-        const auto onlyThePoint = [point, given = false]() mutable -> std::optional<TPointLine> {
+        const auto onlyThePoint = [point, given = false](const std::stop_token&) mutable -> std::optional<TPointLine> {
             if (std::exchange(given, true))
                 return std::nullopt;
             return point;

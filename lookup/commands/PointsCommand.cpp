@@ -1,21 +1,22 @@
 #include "core/base/Exception.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
+#include "lookup/console/StopSignals.h"
 #include "lookup/points/PointOptions.h"
 
 #include <algorithm>
 #include <chrono>
+#include <stop_token>
 
 namespace {
 
 // The points of standard input one by one, blank lines and a header line left out; bad
-// lines stay as lines that carry their error. The source keeps its own state: it may
-// outlive the command when its last read never returns.
+// lines stay as lines that carry their error.
 TPointSource InputPoints()
 {
-    return [number = qint64(0), first = true]() mutable -> std::optional<TPointLine> {
+    return [number = qint64(0), first = true](const std::stop_token& stop) mutable -> std::optional<TPointLine> {
         QString text;
-        for (TInputLine read; (read = ReadInputLine(text)) != TInputLine::End;) {
+        for (TInputLine read; (read = ReadInputLine(text, stop)) != TInputLine::End;) {
             ++number;
             std::optional<TPointLine> line;
             if (read == TInputLine::TooLong) {
@@ -92,6 +93,8 @@ int RunPoints(const QStringList& arguments)
         }
     }
     try {
+        std::stop_source stop;
+        const TStopSignals signals(stop);
         const TMunicipalityAreas municipalities;
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
@@ -114,9 +117,12 @@ int RunPoints(const QStringList& arguments)
             FlushOutput();
             progress.Done(done, lastInputEnd);
         };
-        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress);
+        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress,
+                     stop.get_token());
         showProgress();
         progress.Clear();
+        if (const int signal = signals.Received())
+            return SignalExitCode(signal);
         return failed ? FailureExitCode : SuccessExitCode;
     } catch (const TConsoleError&) {
         throw;

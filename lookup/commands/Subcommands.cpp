@@ -33,7 +33,9 @@ constexpr TSubcommand Subcommands[] = {
      u"next point until the service answers again. A 429 or 503 with Retry-After makes the next request to that "
      u"service wait at least as long as asked (at most 10 minutes). After a 403, or after N points "
      u"in a row that a service failed (--give-up-after, default 5; 0: never), that service is not "
-     u"asked again in the run, and the later points name the reason. Exit 1 when some point failed.",
+     u"asked again in the run, and the later points name the reason. Exit 1 when some point failed. "
+     u"SIGINT or SIGTERM ends it after the line being written, with the lines written so far "
+     u"flushed (exit 130 or 143); a second one ends it at once.",
      RunPoints},
 };
 
@@ -68,6 +70,7 @@ QString HelpText()
         "  1   a service request failed (mesh, info, point; points: some point), or standard\n"
         "      input or output failed; the reason is on standard error\n"
         "  2   the command line was not understood\n"
+        "  130 points was stopped by SIGINT (143: SIGTERM) after its last whole line\n"
         "\n"
         "Failed service requests are also appended to HelperError.log in the current directory,\n"
         "one entry per request however often it was tried: J-SHIS's under GetMeshInfo, the\n"

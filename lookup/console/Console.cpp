@@ -62,12 +62,12 @@ void FlushLockedOutput()
 }
 
 // Reads the next block of standard input; false at its end.
-bool ReadBlock()
+bool ReadBlock(const std::stop_token& stop)
 {
     FlushOutput();
     qsizetype count = 0;
     do
-        count = ReadStandardInput(Input.Block, BlockSize);
+        count = ReadStandardInput(Input.Block, BlockSize, stop);
     while (count < 0 && errno == EINTR);
     if (count < 0)
         throw TConsoleError(QStringLiteral("cannot read standard input: ") + ErrnoText());
@@ -79,13 +79,13 @@ bool ReadBlock()
 
 } // namespace
 
-TInputLine ReadInputLine(QString& line)
+TInputLine ReadInputLine(QString& line, const std::stop_token& stop)
 {
     QByteArray bytes;
     bool started = false; // a byte of this line or its line end has been read
     bool tooLong = false;
     for (;;) {
-        if (Input.Position == Input.Size && !ReadBlock()) {
+        if (Input.Position == Input.Size && !ReadBlock(stop)) {
             if (!started)
                 return TInputLine::End;
             break; // the last line has no line end

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 // The lookup tool's standard streams and command line. Texts are UTF-8; output lines end in LF.
 
@@ -37,11 +38,12 @@ enum class TInputLine {
 bool ReadInputFrom(const QString& path, QString& error);
 
 // Reads the next line of standard input without its line end: LF, CR LF or a lone CR.
-// One thread reads; others may write output meanwhile.
+// One thread reads; others may write output meanwhile. A wait for input ends when stop is
+// requested, with a TConsoleError.
 // Answers written so far reach standard output before the read waits for more input, so
 // the tool answers each line at once in a conversation and writes in large blocks in a
 // pipe. Throws TConsoleError when standard input or output fails.
-TInputLine ReadInputLine(QString& line);
+TInputLine ReadInputLine(QString& line, const std::stop_token& stop = {});
 
 // The bytes of standard input taken so far: up to the end of the last line that
 // ReadInputLine gave, its line end included.

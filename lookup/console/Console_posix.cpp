@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,34 @@ bool StandardErrorIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-qsizetype ReadStandardInput(char* buffer, qsizetype size)
+qsizetype ReadStandardInput(char* buffer, qsizetype size, const std::stop_token& stop)
 {
+    if (stop.stop_possible()) {
+        // The wait is for input or for a byte on a pipe of its own that a stop request
+        // writes: a read that waits for a terminal or an idle pipe can be called off.
+        int wake[2];
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        int ready;
+        {
+            const std::stop_callback onStop(stop, [&wake] { (void)!::write(wake[1], "", 1); });
+            pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            do
+                ready = ::poll(waits, 2, -1);
+            while (ready < 0 && errno == EINTR && !stop.stop_requested());
+        }
+        const int pollErrno = errno;
+        ::close(wake[0]);
+        ::close(wake[1]);
+        if (stop.stop_requested()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        if (ready < 0) {
+            errno = pollErrno;
+            return -1;
+        }
+    }
     return ::read(STDIN_FILENO, buffer, size_t(size));
 }
 

@@ -59,9 +59,29 @@ bool StandardErrorIsTerminal()
     return _isatty(2) != 0;
 }
 
-qsizetype ReadStandardInput(char* buffer, qsizetype size)
+qsizetype ReadStandardInput(char* buffer, qsizetype size, const std::stop_token& stop)
 {
-    return _read(0, buffer, unsigned(qMin<qsizetype>(size, INT_MAX)));
+    if (stop.stop_requested()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    // A stop request cancels the read this thread waits in (a pipe's or a file's).
+    HANDLE self = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+    qsizetype count;
+    {
+        const std::stop_callback onStop(stop, [self] {
+            if (self)
+                CancelSynchronousIo(self);
+        });
+        count = _read(0, buffer, unsigned(qMin<qsizetype>(size, INT_MAX)));
+    }
+    if (self)
+        CloseHandle(self);
+    if (stop.stop_requested()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    return count;
 }
 
 qsizetype WriteSomeToStandardStream(TStandardStream stream, const char* data, qsizetype size)

@@ -2,11 +2,13 @@
 
 #include "lookup/points/PointServices.h"
 
+#include "core/base/Exception.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -22,65 +24,60 @@ struct TEntry {
     int ServicesToGo = 2; // the services not yet done with the line
 };
 
-// The lines between input and output, and how far each thread got with them.
+// The lines between input and output, and how far each thread got with them. Every thread
+// waits on Changed with its own stop token, so that a stop request wakes it.
 struct TBoard {
-    explicit TBoard(TPointSource next) : Next(std::move(next)) {}
-
-    TPointSource Next; // held here: a read that never returns may outlive LookUpPoints
     std::mutex Lock;
-    std::condition_variable Changed;
+    std::condition_variable_any Changed;
     std::deque<TEntry> Entries;
     qint64 FirstIndex = 0; // of Entries.front() in the input's points
     bool InputEnded = false;
-    bool Reading = false;            // the reader waits inside Next
     std::exception_ptr InputFailure; // why the input ended early
-    bool Stop = false;               // the caller gave up: read and ask no more
 };
 
-// Reads points onto the board until the input ends, a read fails or the caller gives up.
-void ReadPoints(const std::shared_ptr<TBoard>& board)
+// Reads points onto the board until the input ends, a read fails or a stop is requested.
+void ReadPoints(const std::stop_token& stop, TBoard& board, const TPointSource& next)
 {
     for (;;) {
         {
-            std::unique_lock lock(board->Lock);
-            board->Changed.wait(lock, [&] { return board->Stop || qsizetype(board->Entries.size()) < ReadAhead; });
-            if (board->Stop)
+            std::unique_lock lock(board.Lock);
+            board.Changed.wait(lock, stop, [&] { return qsizetype(board.Entries.size()) < ReadAhead; });
+            if (stop.stop_requested())
                 return;
-            board->Reading = true;
         }
         std::optional<TPointLine> point;
         std::exception_ptr failure;
         try {
-            point = board->Next();
+            point = next(stop);
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::lock_guard lock(board->Lock);
-        board->Reading = false;
-        board->Changed.notify_all();
+        const std::lock_guard lock(board.Lock);
+        board.Changed.notify_all();
         if (!point || failure) {
-            board->InputEnded = true;
-            board->InputFailure = failure;
+            board.InputEnded = true;
+            board.InputFailure = failure;
             return;
         }
         TEntry entry;
         entry.Answer.Point = std::move(*point);
-        board->Entries.push_back(std::move(entry));
+        board.Entries.push_back(std::move(entry));
     }
 }
 
 // Runs ask for every point on the board, in order, and puts what it found there.
 template <typename Ask>
-void ServiceWorker(TBoard& board, TServiceClient& service, QString TPointAnswer::*error, const Ask& ask)
+void ServiceWorker(const std::stop_token& stop, TBoard& board, TServiceClient& service, QString TPointAnswer::*error,
+                   const Ask& ask)
 {
     for (qint64 index = 0;; ++index) {
         TPointLine point;
         {
             std::unique_lock lock(board.Lock);
-            board.Changed.wait(lock, [&] {
-                return board.Stop || board.InputEnded || index < board.FirstIndex + qint64(board.Entries.size());
+            board.Changed.wait(lock, stop, [&] {
+                return board.InputEnded || index < board.FirstIndex + qint64(board.Entries.size());
             });
-            if (board.Stop || index >= board.FirstIndex + qint64(board.Entries.size()))
+            if (stop.stop_requested() || index >= board.FirstIndex + qint64(board.Entries.size()))
                 return;
             const TPointLine& line = board.Entries[size_t(index - board.FirstIndex)].Answer.Point;
             // What asking needs, not the label.
@@ -101,6 +98,18 @@ void ServiceWorker(TBoard& board, TServiceClient& service, QString TPointAnswer:
     }
 }
 
+// A thread running work with its stop token. One that cannot be started (the system's limit
+// of threads reached) is a failure of the run, not the end of the process.
+template <typename Work>
+std::jthread Started(Work work)
+{
+    try {
+        return std::jthread(std::move(work));
+    } catch (const std::system_error& failure) {
+        throw TException(QStringLiteral("cannot start a thread: %1").arg(QString::fromLocal8Bit(failure.what())));
+    }
+}
+
 } // namespace
 
 QStringList TPointAnswer::Errors() const
@@ -113,74 +122,58 @@ QStringList TPointAnswer::Errors() const
     return errors + ProfileErrors;
 }
 
-void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
+void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const std::optional<TProfileRequest>& profile,
                   const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
-                  const std::function<void()>& beforeWaiting)
+                  const std::function<void()>& beforeWaiting, std::stop_token stop)
 {
-    const auto board = std::make_shared<TBoard>(next);
-    TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"));
-    TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"));
-    std::thread reader(ReadPoints, board);
-    std::thread reverseWorker([&] {
-        ServiceWorker(*board, reverse, &TPointAnswer::ReverseGeocoderError,
+    TBoard board;
+    std::optional<TProfileLookup> profileLookup;
+    if (profile)
+        profileLookup.emplace(*profile);
+    // The threads come last: however this ends, each is asked to stop and joined before
+    // anything it uses goes. A service's client lives on its thread, with its stop token.
+    const std::jthread reader = Started(
+        [&](const std::stop_token& readerStop) { ReadPoints(readerStop, board, next); });
+    const std::jthread reverseWorker = Started([&](const std::stop_token& workerStop) {
+        TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"),
+                               workerStop);
+        ServiceWorker(workerStop, board, reverse, &TPointAnswer::ReverseGeocoderError,
                       [&](TServiceClient& service, const TPointLine& point) {
                           return AskReverse(service, point, municipalities);
                       });
     });
-    std::optional<TProfileLookup> profileLookup;
-    if (profile)
-        profileLookup.emplace(*profile);
-    std::thread meshWorker([&] {
-        ServiceWorker(*board, mesh, &TPointAnswer::MeshError, [&](TServiceClient& service, const TPointLine& point) {
-            return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
-        });
+    const std::jthread meshWorker = Started([&](const std::stop_token& workerStop) {
+        TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"), workerStop);
+        ServiceWorker(workerStop, board, mesh, &TPointAnswer::MeshError,
+                      [&](TServiceClient& service, const TPointLine& point) {
+                          return AskMesh(service, point, profileLookup ? &*profileLookup : nullptr);
+                      });
     });
-    const auto finish = [&] {
-        bool readerStuck = false;
+    for (;;) {
+        TPointAnswer answer;
         {
-            const std::lock_guard lock(board->Lock);
-            board->Stop = true;
-            readerStuck = board->Reading;
-            board->Changed.notify_all();
-        }
-        reverseWorker.join();
-        meshWorker.join();
-        // A read that waits for input that may never come (a terminal, an idle pipe) cannot
-        // be called off; the reader keeps the board alive and ends by itself after it.
-        if (readerStuck)
-            reader.detach();
-        else
-            reader.join();
-    };
-    try {
-        for (;;) {
-            TPointAnswer answer;
-            {
-                std::unique_lock lock(board->Lock);
-                const auto ready = [&] {
-                    return (!board->Entries.empty() && board->Entries.front().ServicesToGo == 0)
-                        || (board->InputEnded && board->Entries.empty());
-                };
-                if (!ready() && beforeWaiting) {
-                    lock.unlock();
-                    beforeWaiting();
-                    lock.lock();
-                }
-                board->Changed.wait(lock, ready);
-                if (board->Entries.empty())
-                    break;
-                answer = std::move(board->Entries.front().Answer);
-                board->Entries.pop_front();
-                ++board->FirstIndex;
-                board->Changed.notify_all(); // room for the reader
+            std::unique_lock lock(board.Lock);
+            const auto ready = [&] {
+                return (!board.Entries.empty() && board.Entries.front().ServicesToGo == 0)
+                    || (board.InputEnded && board.Entries.empty());
+            };
+            if (!ready() && beforeWaiting) {
+                lock.unlock();
+                beforeWaiting();
+                lock.lock();
             }
-            onAnswer(answer);
+            board.Changed.wait(lock, stop, ready);
+            if (stop.stop_requested())
+                return;
+            if (board.Entries.empty())
+                break;
+            answer = std::move(board.Entries.front().Answer);
+            board.Entries.pop_front();
+            ++board.FirstIndex;
+            board.Changed.notify_all(); // room for the reader
         }
-    } catch (...) {
-        finish();
-        throw;
+        onAnswer(answer);
     }
-    finish();
-    if (board->InputFailure)
-        std::rethrow_exception(board->InputFailure);
+    if (board.InputFailure)
+        std::rethrow_exception(board.InputFailure);
 }

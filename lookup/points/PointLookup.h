@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/area/MunicipalityAreas.h"
-#include "core/net/HttpsGet.h"
+#include "core/net/ServiceClient.h"
 #include "lookup/points/PointInput.h"
 #include "lookup/points/ProfileLookup.h"
 
@@ -10,13 +10,7 @@
 
 #include <functional>
 #include <optional>
-
-// How politely and how long the services are asked.
-struct TLookupPolicy {
-    THttpsGet::TTimeouts Timeouts; // per request
-    int Retries = 2;               // further tries after a time-out, a 5xx or a 429 answer, with growing waits
-    int GiveUpAfter = 5;           // a service that failed this many points in a row is not asked again; 0: never
-};
+#include <stop_token>
 
 // What the window would show for a point after 住所取得 and 情報取得, and what went wrong.
 struct TPointAnswer {
@@ -37,8 +31,9 @@ struct TPointAnswer {
     QStringList Errors() const;
 };
 
-// The next line of input for LookUpPoints, nothing at its end. Called on a thread of its own.
-using TPointSource = std::function<std::optional<TPointLine>()>;
+// The next line of input for LookUpPoints, nothing at its end. Called on a thread of its own;
+// a read that waits for input ends (by throwing) when the stop token is asked to stop.
+using TPointSource = std::function<std::optional<TPointLine>(std::stop_token)>;
 
 // Asks GSI's reverse geocoder (area, prefecture, municipality from the municipal code)
 // and J-SHIS (ground amplification) about every point that next gives, each service from
@@ -53,7 +48,10 @@ using TPointSource = std::function<std::optional<TPointLine>()>;
 // logged: J-SHIS's under "GetMeshInfo", the reverse geocoder's under "ReverseGeocoder".
 // Before it waits for the next answer, it calls beforeWaiting (when given): answers handed
 // out so far can go out then, in one piece. A failure of next, onAnswer or beforeWaiting
-// ends the work and is thrown again here.
-void LookUpPoints(const TPointSource& next, const TLookupPolicy& policy, const std::optional<TProfileRequest>& profile,
+// ends the work and is thrown again here. A request of stop ends it too, between two answers:
+// it returns at once, without handing out more. Either way the services' waits and transfers
+// are cut short, nothing more is asked, and every thread it started has ended when it
+// returns. A thread that cannot be started throws TException.
+void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const std::optional<TProfileRequest>& profile,
                   const TMunicipalityAreas& municipalities, const std::function<void(const TPointAnswer&)>& onAnswer,
-                  const std::function<void()>& beforeWaiting = {});
+                  const std::function<void()>& beforeWaiting = {}, std::stop_token stop = {});

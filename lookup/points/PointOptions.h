@@ -10,7 +10,7 @@
 // The options of the point and points commands and the arguments after them.
 struct TPointOptions {
     TPointFormat Format;
-    TLookupPolicy Policy;
+    TServicePolicy Policy;
     std::optional<TProfileRequest> Profile; // with --profile
     QStringList Positional;
 };

@@ -1,7 +1,7 @@
 #include "lookup/points/PointOutput.h"
 
 #include "core/point/PointGrid.h"
-#include "core/text/JavaScriptLiteral.h"
+#include "core/text/FieldText.h"
 #include "core/text/LogMessageText.h"
 #include "core/text/NumberText.h"
 
@@ -59,31 +59,11 @@ QStringList Fields(const TPointAnswer& answer, bool withProfile)
         + QStringList{WrittenErrors(answer).join(QStringLiteral("; "))};
 }
 
-// A line of fields must stay one line, also for a reader that knows Unicode's line breaks
-// (NEL, U+2028/2029): control characters and those become blanks.
-QString OneLine(QString text)
-{
-    for (QChar& c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029)
-            c = u' ';
-    }
-    return text;
-}
-
-QString CsvField(const QString& text)
-{
-    const QString field = OneLine(text);
-    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
-        return field;
-    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 QString Joined(const QStringList& fields, TPointFormat format)
 {
     QStringList written;
     for (const QString& field : fields)
-        written << (format == TPointFormat::Csv ? CsvField(field) : OneLine(field));
+        written << (format == TPointFormat::Csv ? CsvField(field) : OneLineField(field));
     return written.join(format == TPointFormat::Csv ? u',' : u'\t');
 }
 
@@ -91,7 +71,7 @@ QString CopyLineOf(const QStringList& fields)
 {
     TPointGrid grid;
     for (int row = PointRow::Latitude; row <= PointRow::Amplification; ++row)
-        grid.SetCell(1, row, OneLine(fields[row + 1]));
+        grid.SetCell(1, row, OneLineField(fields[row + 1]));
     return CopyLine(grid);
 }
 
@@ -100,7 +80,7 @@ QString JsonObject(const QStringList& fields, bool withProfile)
     const QStringList names = ColumnNames(withProfile);
     QStringList members;
     for (qsizetype i = 0; i < names.size(); ++i)
-        members << JavaScriptStringLiteral(names[i]) + u':' + JavaScriptStringLiteral(fields[i]);
+        members << JsonString(names[i]) + u':' + JsonString(fields[i]);
     return u'{' + members.join(u',') + u'}';
 }
 

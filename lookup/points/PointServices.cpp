@@ -2,52 +2,6 @@
 
 #include "core/area/ReverseGeocoder.h"
 #include "core/jshis/MeshInfo.h"
-#include "core/system/ErrorLog.h"
-
-TServiceClient::TServiceClient(const TLookupPolicy& policy, QString name, QString logContext)
-    : FName(std::move(name))
-    , FLogContext(std::move(logContext))
-    , FPoliteness({std::chrono::seconds(1), policy.Retries, policy.GiveUpAfter, std::chrono::minutes(1),
-                   std::chrono::minutes(10)},
-                  SteadyWaitClock())
-{
-    try {
-        FClient.emplace(THttpsGet::TOptions{policy.Timeouts, qEnvironmentVariable("SONDRAVA_CA_FILE")});
-    } catch (const std::exception& failure) {
-        FClientError = MessageOf(failure);
-    }
-}
-
-void TServiceClient::LogFailure(const QString& message) const
-{
-    WriteErrorLog(FLogContext, message);
-}
-
-QByteArray TServiceClient::Get(const QString& url)
-{
-    if (!FClient)
-        throw TException(FClientError);
-    std::optional<QByteArray> body;
-    try {
-        body = FPoliteness.Ask([&]() -> std::optional<QByteArray> {
-            try {
-                return FClient->Get(url);
-            } catch (const THttpsGet::TFailure& failure) {
-                if (failure.Status() == 404)
-                    return std::nullopt;
-                throw;
-            }
-        });
-    } catch (const TServicePoliteness::TNotAsked&) {
-        throw;
-    } catch (const std::exception& failure) {
-        LogFailure(MessageOf(failure));
-        throw;
-    }
-    if (!body)
-        throw THttpsGet::TFailure(QStringLiteral("no data"), 404, false);
-    return *body;
-}
 
 TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities)
 {

@@ -13,7 +13,12 @@ using namespace std::chrono_literals;
 class TManualClock : public IWaitClock {
 public:
     TTimePoint Now() override { return FNow; }
-    void SleepUntil(TTimePoint time) override { FNow = std::max(FNow, time); }
+    // A stop request ends the sleep at once: the clock stays where it is.
+    void SleepUntil(TTimePoint time, std::stop_token stop) override
+    {
+        if (!stop.stop_requested())
+            FNow = std::max(FNow, time);
+    }
     QDateTime CurrentDateTime() override { return Date(FNow); }
 
     // The calendar date at a time of this clock: the clock starts at a whole second.
@@ -34,9 +39,14 @@ qint64 Milliseconds(IWaitClock::TTimePoint time)
 
 // One answer of the service, as a row writes it: "ok", a status ("500"), a status with
 // Retry-After in seconds ("429 after 5") or as a date that many seconds ahead ("503 until 7"),
-// "timeout", or "unusable" (an answer that came but holds nothing usable).
-void Answer(const QString& answer, IWaitClock& clock)
+// "timeout", or "unusable" (an answer that came but holds nothing usable). A row may end an
+// answer in " stop": the run is asked to stop while the request is under way.
+void Answer(QString answer, IWaitClock& clock, std::stop_source& stop)
 {
+    if (answer.endsWith(u" stop")) {
+        answer.chop(5);
+        stop.request_stop();
+    }
     const QStringList words = answer.split(u' ');
     if (words[0] == u"ok")
         return;
@@ -101,6 +111,17 @@ private Q_SLOTS:
         QTest::newRow("0: never given up, the wait keeps growing")
             << 0 << 0 << QStringList{"500", "500", "500", "500", "500", "500"} << 6
             << QList<qint64>{0, 1000, 3000, 7000, 15000, 31000} << QStringList(6, QStringLiteral("failed"));
+        // A stop: no further request, no wait slept, nothing more asked, however the rules stand.
+        QTest::newRow("a stop during a server's wait of ten minutes")
+            << 2 << 5 << QStringList{"429 after 600 stop"} << 3 << QList<qint64>{0}
+            << QStringList{"stopped", "stopped", "stopped"};
+        QTest::newRow("a stop after an answer")
+            << 2 << 5 << QStringList{"ok stop", "ok"} << 2 << QList<qint64>{0} << QStringList{"ok", "stopped"};
+        QTest::newRow("a stop during a back-off, never given up")
+            << 3 << 0 << QStringList{"500", "503 stop"} << 2 << QList<qint64>{0, 1000}
+            << QStringList{"stopped", "stopped"};
+        QTest::newRow("a stop before the first question")
+            << 2 << 5 << QStringList{"stop"} << 2 << QList<qint64>{} << QStringList{"stopped", "stopped"};
         QTest::newRow("the growing wait stops at a minute")
             << 8 << 0 << QStringList(9, QStringLiteral("500")) << 1
             << QList<qint64>{0, 1000, 3000, 7000, 15000, 31000, 63000, 123000, 183000} << QStringList{"failed"};
@@ -114,25 +135,33 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, starts);
         QFETCH(QStringList, outcomes);
         TManualClock clock;
-        TServicePoliteness politeness({1s, retries, giveUpAfter, 1min, 10min}, clock);
+        std::stop_source stop;
+        if (answers.value(0) == u"stop")
+            stop.request_stop();
+        TServicePoliteness politeness({1s, retries, giveUpAfter, 1min, 10min}, clock, stop.get_token());
         QList<qint64> started;
         QStringList outcome;
         for (int question = 0; question < questions; ++question) {
             try {
                 politeness.Ask([&] {
                     started.append(Milliseconds(clock.Now()));
-                    Answer(answers.value(started.size() - 1, QStringLiteral("ok")), clock);
+                    Answer(answers.value(started.size() - 1, QStringLiteral("ok")), clock, stop);
                     return true;
                 });
                 outcome.append(QStringLiteral("ok"));
             } catch (const TServicePoliteness::TNotAsked& notAsked) {
                 outcome.append(notAsked.Message());
+            } catch (const TStopped&) {
+                outcome.append(QStringLiteral("stopped"));
             } catch (const TException&) {
                 outcome.append(QStringLiteral("failed"));
             }
         }
         QCOMPARE(started, starts);
         QCOMPARE(outcome, outcomes);
+        // A stop leaves the clock where the last request started: no wait was slept after it.
+        if (stop.stop_requested())
+            QCOMPARE(Milliseconds(clock.Now()), starts.value(starts.size() - 1, 0));
     }
 };
 

@@ -217,6 +217,9 @@ private Q_SLOTS:
         QTest::newRow("a forged field") << "1.29,エリアコード=999"
                                         << "error"
                                         << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text holds \",\"$";
+        QTest::newRow("no value sign") << "-"
+                                       << "error"
+                                       << "^\\d{8}-\\d{6}> GetMeshInfo:the jshis:ARV text is not a decimal number$";
         QTest::newRow("a line break")
             << "1.29\r\n緯度=0"
             << "error"

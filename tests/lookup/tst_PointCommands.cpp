@@ -4,6 +4,7 @@
 #include "FakeJshis.h"
 #include "FakeProxy.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,6 +13,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // sondrava-lookup point and points, run as processes against HTTPS stand-ins of GSI's
 // reverse geocoder and of J-SHIS on 127.0.0.1.
@@ -309,11 +313,9 @@ private Q_SLOTS:
                                 "\t43.062083\t141.354389\t石狩地方中部\t101\t北海道\t札幌市中央区\t1.29\t\n";
         QTest::newRow("json")
             << "json"
-            << "{\"\\u30e9\\u30d9\\u30eb\":\"\",\"\\u7def\\u5ea6\":\"43.062083\",\"\\u7d4c\\u5ea6\":\"141.354389\","
-               "\"\\u30a8\\u30ea\\u30a2\\u540d\":\"\\u77f3\\u72e9\\u5730\\u65b9\\u4e2d\\u90e8\","
-               "\"\\u30a8\\u30ea\\u30a2\\u30b3\\u30fc\\u30c9\":\"101\",\"\\u90fd\\u9053\\u5e9c\\u770c\":\"\\u5317\\u6d77\\u9053\","
-               "\"\\u5e02\\u533a\\u753a\\u6751\":\"\\u672d\\u5e4c\\u5e02\\u4e2d\\u592e\\u533a\","
-               "\"\\u5730\\u76e4\\u5897\\u5e45\\u7387\":\"1.29\",\"\\u30a8\\u30e9\\u30fc\":\"\"}\n";
+            << "{\"ラベル\":\"\",\"緯度\":\"43.062083\",\"経度\":\"141.354389\",\"エリア名\":\"石狩地方中部\","
+               "\"エリアコード\":\"101\",\"都道府県\":\"北海道\",\"市区町村\":\"札幌市中央区\","
+               "\"地盤増幅率\":\"1.29\",\"エラー\":\"\"}\n";
     }
     void pointFormats()
     {
@@ -342,9 +344,8 @@ private Q_SLOTS:
                ",,,,,,,,\"line 9: expected LAT,LON or LAT,LON,LABEL\"\n"
                ",,,,,,,,line 10: text after a closing quote\n"
                ",33.26212,129.12431,長崎県五島,737,長崎県,佐世保市,1.29,\n";
-        QTest::newRow("json lines")
-            << "json"
-            << "{\"\\u30e9\\u30d9\\u30eb\":\"Head office, Tokyo \\\"A\\\"\",\"\\u7def\\u5ea6\":\"35.681236\"";
+        QTest::newRow("json lines") << "json"
+                                    << "{\"ラベル\":\"Head office, Tokyo \\\"A\\\"\",\"緯度\":\"35.681236\"";
     }
     void pointsFromAFile()
     {
@@ -443,6 +444,17 @@ private Q_SLOTS:
         QTest::newRow("TSV label holding a tab keeps its line")
             << "tsv" << QByteArray("91\t0\ta\tb\n") << "a b\t\t\t\t\t\t\t\t" + range + "\n"
             << 1;
+        QTest::newRow("CSV label with a right-to-left override keeps its row's order")
+            << "csv"
+            << QByteArray("91,0,\xe2\x80\xae"
+                          "12,34\n")
+            << "\" 12,34\",,,,,,,," + range + "\n"
+            << 1;
+        QTest::newRow("TSV label with a tag character beyond U+FFFF") << "tsv"
+                                                                      << QByteArray("91\t0\ta\xf3\xa0\x81\x81"
+                                                                                    "b\n")
+                                                                      << "a b\t\t\t\t\t\t\t\t" + range + "\n"
+                                                                      << 1;
     }
     void pointsEdgeLines()
     {
@@ -561,6 +573,133 @@ private Q_SLOTS:
         QCOMPARE(FJshis.Requests().size(), 0);
     }
 
+    // A failed write ends the run at once, also while a service asks to be left alone for ten
+    // minutes: the wait is cut short and nothing more is asked. The output file may grow by the
+    // header only, so the first answer cannot be written.
+    void pointsStopAtOnceWhenTheOutputFails()
+    {
+        QVERIFY(FJshis.SetScenario(QStringLiteral("429-retry-after-600")));
+        const QByteArray header = "ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n";
+        const QString outputPath = FWork.filePath(QStringLiteral("limited.csv"));
+        QFile::remove(outputPath);
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.setStandardOutputFile(outputPath);
+        process.setChildProcessModifier([size = rlim_t(header.size())] {
+            const rlimit limit{size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails instead of ending the tool
+        });
+        process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                      {QStringLiteral("points"), QStringLiteral("--retries"), QStringLiteral("0")});
+        process.write("35.681236,139.767125\n33.18,129.72\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000)); // not ten minutes
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("cannot write standard output")), qPrintable(errors));
+        QFile output(outputPath);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), header);
+        // The first point's request, answered with the wait, and none after it.
+        QCOMPARE(FJshis.Requests().size(), 1);
+    }
+
+    // SIGINT while the output goes into a pipe that is read slowly: the lines written are
+    // whole, the last one too, and the exit status says which signal ended the run. The
+    // lines are bad ones, answered without asking a service, so that there are many at once.
+    void pointsInterruptedIntoASlowPipeEndInWholeLines_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+    void pointsInterruptedIntoASlowPipeEndInWholeLines()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QByteArray input;
+        for (int i = 0; i < 200000; ++i)
+            input += "north," + QByteArray::number(i) + ",label-" + QByteArray::number(i) + "\n";
+        const QString inputPath = WriteInput(input);
+        QVERIFY(!inputPath.isEmpty());
+        const QString outputPath = FWork.filePath(QStringLiteral("slowly-read.csv"));
+        QFile::remove(outputPath);
+        QProcess reader; // takes 4 KiB every 5 ms
+        reader.setStandardOutputFile(outputPath);
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        tool.setWorkingDirectory(FWork.path());
+        tool.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, time\n"
+                                     "while block := sys.stdin.buffer.read1(4096):\n"
+                                     "    sys.stdout.buffer.write(block); sys.stdout.flush(); time.sleep(0.005)\n")});
+        tool.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points"), inputPath});
+        QVERIFY(tool.waitForStarted());
+        // Well into the output: the tool is writing, held up by the reader.
+        while (QFileInfo(outputPath).size() < 256 * 1024 && tool.state() == QProcess::Running)
+            QTest::qWait(10);
+        QCOMPARE(tool.state(), QProcess::Running);
+        ::kill(pid_t(tool.processId()), signal);
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), exitCode);
+        QFile output(outputPath);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QByteArray written = output.readAll();
+        QVERIFY(written.endsWith('\n'));
+        const QList<QByteArray> lines = written.chopped(1).split('\n');
+        QVERIFY2(lines.size() > 1000 && lines.size() < 200001, QByteArray::number(lines.size()).constData());
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray expected = "label-" + QByteArray::number(i - 1) + ",,,,,,,,line " + QByteArray::number(i)
+                + ": latitude 'north' is not a number";
+            QCOMPARE(lines[i], expected);
+        }
+    }
+
+    // A thread that cannot be started ends the run with its reason, whichever it is: those
+    // started before it are stopped and joined, the reader too, which waits for input that
+    // does not come (the input stays open).
+    void pointsThreadThatCannotStart_data()
+    {
+        QTest::addColumn<int>("thread"); // the how-manieth thread the tool starts
+        QTest::newRow("the signals' watcher") << 1;
+        QTest::newRow("the reader") << 2;
+        QTest::newRow("the reverse geocoder's worker") << 3;
+        QTest::newRow("J-SHIS's worker") << 4;
+    }
+    void pointsThreadThatCannotStart()
+    {
+#ifndef SONDRAVA_FAILING_THREAD
+        QSKIP("no preloadable thread library stand-in on this platform");
+#else
+        QFETCH(int, thread);
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SONDRAVA_FAILING_THREAD));
+        environment.insert(QStringLiteral("SONDRAVA_FAILING_THREAD"), QString::number(thread));
+        // The stand-in comes before a sanitizer's runtime, which would refuse that order.
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("points")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QStringLiteral("sondrava-lookup points: cannot start a thread: Resource temporarily unavailable\n"));
+        QCOMPARE(FJshis.Requests().size(), 0);
+#endif
+    }
+
     // Behind a proxy the services' failures keep their meaning: a busy J-SHIS is asked again,
     // its "no data" is no error, a lasting failure names the proxy.
     void pointsThroughAProxy_data()
@@ -648,7 +787,10 @@ private Q_SLOTS:
                            "J-SHIS: not asked any more: it failed 2 times in a row"}
             << QStringList(2, "GetMeshInfo:" + unavailable) << QList<double>{1, 2, 4};
     }
-    void jshisHostileAnswers() { CheckHostileAnswer(true); }
+    void jshisHostileAnswers()
+    {
+        CheckHostileAnswer(true);
+    }
 
     void reverseGeocoderHostileAnswers_data()
     {
@@ -684,7 +826,10 @@ private Q_SLOTS:
                            "reverse geocoder: not asked any more: it failed 2 times in a row"}
             << QStringList(2, "ReverseGeocoder:" + unavailable) << QList<double>{1, 2, 4};
     }
-    void reverseGeocoderHostileAnswers() { CheckHostileAnswer(false); }
+    void reverseGeocoderHostileAnswers()
+    {
+        CheckHostileAnswer(false);
+    }
 
     void bothFailuresInAFixedOrder()
     {

@@ -133,8 +133,8 @@ private Q_SLOTS:
             << "two-lines" << error << "the jshis:ARV text holds the control character U+000A";
         QTest::newRow("tags on two lines (CR)")
             << "two-lines-cr" << error << "the jshis:ARV text holds the control character U+000D";
-        QTest::newRow("value not trimmed") << "spaces"
-                                           << " 1.29 " << QString();
+        QTest::newRow("value with blanks: no plain decimal")
+            << "spaces" << error << "the jshis:ARV text is not a decimal number";
         QTest::newRow("empty element") << "empty-element"
                                        << "" << QString();
         QTest::newRow("closing tag first")
@@ -171,7 +171,7 @@ private Q_SLOTS:
     }
 
     // What the service writes between the tags goes into the grid and the copy line only when
-    // it can neither forge a field nor break the line.
+    // it is a plain decimal above 0: then it can neither forge a field nor break the line.
     void serviceText_data()
     {
         QTest::addColumn<QString>("arv");
@@ -182,11 +182,27 @@ private Q_SLOTS:
                                          << "1.29" << QString();
         QTest::newRow("whole number") << "2"
                                       << "2" << QString();
-        QTest::newRow("no value sign") << "-"
-                                       << "-" << QString();
-        QTest::newRow("words") << "欠測"
-                               << "欠測" << QString();
-        QTest::newRow("32 characters") << QString(32, u'9') << QString(32, u'9') << QString();
+        const QString notDecimal = QStringLiteral("the jshis:ARV text is not a decimal number");
+        const QString notAboveZero = QStringLiteral("the jshis:ARV text is not above 0");
+        QTest::newRow("ten digits on each side") << "9999999999.0000000001"
+                                                 << "9999999999.0000000001" << QString();
+        QTest::newRow("leading zeros") << "01.50"
+                                       << "01.50" << QString();
+        QTest::newRow("no value sign") << "-" << error << notDecimal;
+        QTest::newRow("words") << "欠測" << error << notDecimal;
+        QTest::newRow("NaN") << "NaN" << error << notDecimal;
+        QTest::newRow("infinity") << "inf" << error << notDecimal;
+        QTest::newRow("negative") << "-1.29" << error << notDecimal;
+        QTest::newRow("plus sign") << "+1.29" << error << notDecimal;
+        QTest::newRow("exponent") << "1.29e0" << error << notDecimal;
+        QTest::newRow("point without decimals") << "1." << error << notDecimal;
+        QTest::newRow("point without a whole part") << ".5" << error << notDecimal;
+        QTest::newRow("eleven whole digits") << "12345678901" << error << notDecimal;
+        QTest::newRow("eleven decimals") << "1.29000000001" << error << notDecimal;
+        QTest::newRow("full-width digits") << "１.２９" << error << notDecimal;
+        QTest::newRow("zero") << "0" << error << notAboveZero;
+        QTest::newRow("zero with decimals") << "0.0000000000" << error << notAboveZero;
+        QTest::newRow("32 characters") << QString(32, u'9') << error << notDecimal;
         QTest::newRow("a forged field") << "1.29,エリアコード=999" << error << "the jshis:ARV text holds \",\"";
         QTest::newRow("comma decimal") << "1,29" << error << "the jshis:ARV text holds \",\"";
         QTest::newRow("equals sign") << "=1.29" << error << "the jshis:ARV text holds \"=\"";

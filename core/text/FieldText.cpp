@@ -1,0 +1,70 @@
+#include "core/text/FieldText.h"
+
+#include "core/text/ControlCharacter.h"
+
+namespace {
+
+// Calls visit(character, units) for each character of the text in turn: a surrogate pair is
+// one character of two units, a lone surrogate one of its own.
+template <typename Visit>
+void ForEachCharacter(QStringView text, const Visit& visit)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar unit = text[i];
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(unit, text[i + 1]), text.sliced(i, 2));
+            i += 2;
+        } else {
+            visit(char32_t(unit.unicode()), text.sliced(i, 1));
+            ++i;
+        }
+    }
+}
+
+bool MustNotShow(char32_t character)
+{
+    return IsControlCharacter(character) || QChar::isSurrogate(character);
+}
+
+} // namespace
+
+QString OneLineField(QStringView text)
+{
+    QString field;
+    field.reserve(text.size());
+    ForEachCharacter(text, [&](char32_t character, QStringView units) {
+        if (MustNotShow(character))
+            field += u' ';
+        else
+            field += units;
+    });
+    return field;
+}
+
+QString CsvField(QStringView text)
+{
+    const QString field = OneLineField(text);
+    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
+        return field;
+    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString JsonString(QStringView text)
+{
+    QString literal;
+    literal.reserve(text.size() + 2);
+    literal += u'"';
+    ForEachCharacter(text, [&](char32_t character, QStringView units) {
+        if (character == u'"' || character == u'\\') {
+            literal += u'\\';
+            literal += units;
+        } else if (MustNotShow(character)) {
+            for (const QChar unit : units)
+                literal += QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            literal += units;
+        }
+    });
+    literal += u'"';
+    return literal;
+}
