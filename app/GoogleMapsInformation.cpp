@@ -92,6 +92,13 @@ void TGoogleMapsForm::SpeedButton2Click()
         });
     });
     QGuiApplication::restoreOverrideCursor();
+    // The resolver keeps its last area for an empty address: rows it wrote from that belong
+    // to the point before, and go.
+    if (!pointAddress->Known) {
+        for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
+            if (!Cell(1, row).isEmpty())
+                SetCell(1, row, QString());
+    }
     // Rows emptied by a move are no failure of this request: the move's notice says enough.
     if (pointMoved)
         return;

@@ -135,11 +135,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         // What 情報取得 writes next, as the notice asks: the new point's own (the drag lands
-        // where the stand-in answers 中央区, the click at sea); none for a point the page
+        // where the stand-in answers 中央区; at sea, with no address, the amplification only);
+        // none for a point the page
         // reports while its marker stays, which the polling takes back.
         QTest::addColumn<QStringList>("after");
         QTest::newRow("drag") << "drag" << QStringList{"東京都２３区", "350", "東京都", "中央区", "1.29"};
-        QTest::newRow("map click") << "map click" << NoInformation;
+        QTest::newRow("map click") << "map click" << QStringList{"", "", "", "", "1.29"};
         QTest::newRow("search") << "search" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"};
         QTest::newRow("page call") << "page call" << QStringList();
     }
