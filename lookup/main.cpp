@@ -1,7 +1,9 @@
 #include "core/system/AppState.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
+#include "translations/ProgramTranslation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -27,6 +29,9 @@ bool RunToolOption(const QString& option)
 int main(int argc, char** argv)
 {
     PrepareStandardStreams();
+    // For the translations only: the tool runs no event loop.
+    QCoreApplication application(argc, argv);
+    InstallProgramTranslation(application);
     // Failures are logged to HelperError.log where the tool runs, as the program logs them.
     AppDirectory = QDir::currentPath();
     QStringList arguments = CommandLineArguments(argc, argv);

@@ -1,6 +1,7 @@
 #include "core/text/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -177,4 +179,37 @@ float TextToNumber<float>(const QString& text)
     if (!value || std::fabs(*value) > double(FLT_MAX))
         ThrowNotANumber(text, "Single");
     return float(*value);
+}
+
+QString CoordinateText(double value)
+{
+    constexpr int Decimals = 6;
+    // The exact decimal expansion of the magnitude (a double has at most 1074 binary, hence
+    // decimal, places), rounded here by hand: the library would round a tie to even.
+    std::array<char, 1500> buffer{};
+    const auto [end, failed] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                             std::chars_format::fixed, 1074);
+    if (failed != std::errc())
+        return NumberToText(value);
+    std::string digits(buffer.data(), end);
+    const std::size_t point = digits.find('.');
+    bool up = digits[point + Decimals + 1] >= '5';
+    digits.erase(point + Decimals + 1);
+    digits.erase(point, 1);
+    for (std::size_t i = digits.size(); up;) {
+        if (i == 0) {
+            digits.insert(0, 1, '1');
+            break;
+        }
+        --i;
+        up = digits[i] == '9';
+        digits[i] = up ? '0' : char(digits[i] + 1);
+    }
+    digits.insert(digits.size() - Decimals, 1, '.');
+    while (digits.back() == '0')
+        digits.pop_back();
+    if (digits.back() == '.')
+        digits.pop_back();
+    const bool zero = digits == "0";
+    return QString::fromLatin1((value < 0 && !zero ? "-" : "") + digits);
 }

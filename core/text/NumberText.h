@@ -11,6 +11,11 @@
 // [1e-4, 1e15), otherwise d.dddE[-]x; no trailing zeros, no thousands separator.
 QString NumberToText(double value);
 
+// As the map page writes a coordinate: fixed notation rounded to six decimals (about 0.1 m),
+// a tie rounded away from zero, trailing zeros and a trailing separator dropped, "0" for a
+// value that rounds to zero. Finite values only.
+QString CoordinateText(double value);
+
 // Thrown when a text is not a number of the requested precision.
 class TConvertError : public TException {
 public:

@@ -6,7 +6,8 @@
 int RunPoint(const QStringList& arguments)
 {
     const std::optional<TPointOptions> options = ParsePointOptions(arguments, TPointFormat::CopyLine);
-    if (!options || options->Positional.size() != 2)
+    // The point is on the command line: there is no input whose encoding could be named.
+    if (!options || options->Positional.size() != 2 || options->InputEncoding)
         return UsageError();
     TPointLine point;
     QString error;
@@ -24,6 +25,8 @@ int RunPoint(const QStringList& arguments)
             return point;
         };
         LookUpPoints(onlyThePoint, options->Policy, options->Profile, municipalities, [&](const TPointAnswer& answer) {
+            if (options->ByteOrderMark)
+                WriteOutputText(ByteOrderMark);
             const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
             if (!header.isEmpty())
                 WriteOutputLine(header);

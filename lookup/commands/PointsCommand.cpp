@@ -1,8 +1,11 @@
 #include "core/base/Exception.h"
+#include "core/text/InputLineText.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
 #include "lookup/console/StopSignals.h"
 #include "lookup/points/PointOptions.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -12,23 +15,27 @@ namespace {
 
 // The points of standard input one by one, blank lines and a header line left out; bad
 // lines stay as lines that carry their error.
-TPointSource InputPoints()
+TPointSource InputPoints(TInputEncoding encoding)
 {
-    return [number = qint64(0), first = true](const std::stop_token& stop) mutable -> std::optional<TPointLine> {
-        QString text;
-        for (TInputLine read; (read = ReadInputLine(text, stop)) != TInputLine::End;) {
+    return [number = qint64(0), first = true,
+            decoder = TInputLineDecoder(encoding)](const std::stop_token& stop) mutable -> std::optional<TPointLine> {
+        QByteArray bytes;
+        for (TInputLine read; (read = ReadInputLine(bytes, stop)) != TInputLine::End;) {
             ++number;
             std::optional<TPointLine> line;
-            if (read == TInputLine::TooLong) {
+            const std::optional<QString> text = read == TInputLine::Line ? decoder.Decode(bytes) : std::nullopt;
+            if (!text) {
                 line.emplace();
                 line->Number = number;
-                line->Error = QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize);
+                line->Error = read == TInputLine::TooLong
+                    ? QStringLiteral("line %1: longer than %2 bytes").arg(number).arg(MaxInputLineSize)
+                    : QStringLiteral("line %1: not %2").arg(number).arg(decoder.Expected());
                 first = false;
             } else {
-                line = ParsePointLine(text, number);
+                line = ParsePointLine(*text, number);
                 if (!line)
                     continue;
-                if (std::exchange(first, false) && IsPointHeader(text))
+                if (std::exchange(first, false) && IsPointHeader(*text))
                     continue;
             }
             line->InputEnd = InputBytesRead();
@@ -51,11 +58,12 @@ public:
             return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
-        QString text = QStringLiteral("\r%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
+        QString text = u'\r'
+            + QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
         if (FInputSize && *FInputSize > 0) {
             const double part = std::clamp(double(inputEnd) / double(*FInputSize), 0.0, 1.0);
             const qint64 left = part > 0 ? qint64((seconds * (1 - part) / part) + 0.5) : 0;
-            text += QStringLiteral(", %1% of the file, %2:%3 left")
+            text += QCoreApplication::translate("sondrava-lookup", ", %1% of the file, %2:%3 left")
                         .arg(int(part * 100))
                         .arg(left / 60)
                         .arg(left % 60, 2, 10, QLatin1Char('0'));
@@ -96,6 +104,8 @@ int RunPoints(const QStringList& arguments)
         std::stop_source stop;
         const TStopSignals signals(stop);
         const TMunicipalityAreas municipalities;
+        if (options->ByteOrderMark)
+            WriteOutputText(ByteOrderMark);
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);
@@ -117,8 +127,8 @@ int RunPoints(const QStringList& arguments)
             FlushOutput();
             progress.Done(done, lastInputEnd);
         };
-        LookUpPoints(InputPoints(), options->Policy, options->Profile, municipalities, writeAnswer, showProgress,
-                     stop.get_token());
+        LookUpPoints(InputPoints(options->InputEncoding.value_or(TInputEncoding::Detected)), options->Policy,
+                     options->Profile, municipalities, writeAnswer, showProgress, stop.get_token());
         showProgress();
         progress.Clear();
         if (const int signal = signals.Received())

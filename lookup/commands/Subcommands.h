@@ -10,7 +10,7 @@
 struct TSubcommand {
     QStringView Name;
     QStringView Arguments; // as the usage text shows them
-    QStringView Summary;
+    const char* Summary;   // in English, translated where it is shown
     int (*Run)(const QStringList& arguments);
 };
 

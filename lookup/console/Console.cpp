@@ -3,6 +3,7 @@
 #include "lookup/console/ConsolePlatform.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,7 +59,8 @@ void FlushLockedOutput()
     const QString reason = written ? QString() : ErrnoText();
     Output.clear();
     if (!written)
-        throw TConsoleError(QStringLiteral("cannot write standard output: ") + reason);
+        throw TConsoleError(
+            QCoreApplication::translate("sondrava-lookup", "cannot write standard output: %1").arg(reason));
 }
 
 // Reads the next block of standard input; false at its end.
@@ -70,7 +72,8 @@ bool ReadBlock(const std::stop_token& stop)
         count = ReadStandardInput(Input.Block, BlockSize, stop);
     while (count < 0 && errno == EINTR);
     if (count < 0)
-        throw TConsoleError(QStringLiteral("cannot read standard input: ") + ErrnoText());
+        throw TConsoleError(
+            QCoreApplication::translate("sondrava-lookup", "cannot read standard input: %1").arg(ErrnoText()));
     Input.BytesBeforeBlock += Input.Size;
     Input.Position = 0;
     Input.Size = count;
@@ -79,9 +82,9 @@ bool ReadBlock(const std::stop_token& stop)
 
 } // namespace
 
-TInputLine ReadInputLine(QString& line, const std::stop_token& stop)
+TInputLine ReadInputLine(QByteArray& bytes, const std::stop_token& stop)
 {
-    QByteArray bytes;
+    bytes.clear();
     bool started = false; // a byte of this line or its line end has been read
     bool tooLong = false;
     for (;;) {
@@ -115,7 +118,6 @@ TInputLine ReadInputLine(QString& line, const std::stop_token& stop)
             break;
         }
     }
-    line = tooLong ? QString() : QString::fromUtf8(bytes);
     return tooLong ? TInputLine::TooLong : TInputLine::Line;
 }
 
@@ -124,13 +126,17 @@ qint64 InputBytesRead()
     return Input.BytesBeforeBlock + Input.Position;
 }
 
-void WriteOutputLine(const QString& text)
+void WriteOutputText(const QString& text)
 {
     const std::lock_guard lock(OutputLock);
     Output += text.toUtf8();
-    Output += '\n';
     if (Output.size() >= BlockSize)
         FlushLockedOutput();
+}
+
+void WriteOutputLine(const QString& text)
+{
+    WriteOutputText(text + u'\n');
 }
 
 void FlushOutput()

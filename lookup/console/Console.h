@@ -2,13 +2,15 @@
 
 #include "core/base/Exception.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <stop_token>
 
-// The lookup tool's standard streams and command line. Texts are UTF-8; output lines end in LF.
+// The lookup tool's standard streams and command line. Output is UTF-8, its lines end in LF;
+// input lines are handed over as bytes, for the command to decode (TInputLineDecoder).
 
 // Standard input or output failed; the message says which and why.
 class TConsoleError : public TException {
@@ -38,12 +40,14 @@ enum class TInputLine {
 bool ReadInputFrom(const QString& path, QString& error);
 
 // Reads the next line of standard input without its line end: LF, CR LF or a lone CR.
+// Line ends are found in the bytes, which is sound for UTF-8 and CP932 alike: neither uses
+// the bytes of CR or LF inside a character.
 // One thread reads; others may write output meanwhile. A wait for input ends when stop is
 // requested, with a TConsoleError.
 // Answers written so far reach standard output before the read waits for more input, so
 // the tool answers each line at once in a conversation and writes in large blocks in a
 // pipe. Throws TConsoleError when standard input or output fails.
-TInputLine ReadInputLine(QString& line, const std::stop_token& stop = {});
+TInputLine ReadInputLine(QByteArray& line, const std::stop_token& stop = {});
 
 // The bytes of standard input taken so far: up to the end of the last line that
 // ReadInputLine gave, its line end included.
@@ -51,6 +55,13 @@ qint64 InputBytesRead();
 
 // The size of standard input when it is a regular file (whose end is known), else nothing.
 std::optional<qint64> InputFileSize();
+
+// Written first with --bom: tells a spreadsheet that the output is UTF-8.
+inline constexpr QChar ByteOrderMark = u'\uFEFF';
+
+// Writes the text to standard output as it is, buffered. Throws TConsoleError when
+// standard output fails.
+void WriteOutputText(const QString& text);
 
 // Writes the text and an LF to standard output, buffered. Throws TConsoleError when
 // standard output fails.

@@ -1,6 +1,7 @@
 #include "lookup/console/Console.h"
 #include "lookup/console/ConsolePlatform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -39,7 +40,8 @@ bool ReadInputFrom(const QString& path, QString& error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) {
-        error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        error = QCoreApplication::translate("sondrava-lookup", "cannot open %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0)
             ::close(fd);
         return false;

@@ -1,6 +1,8 @@
 #include "lookup/console/Console.h"
 #include "lookup/console/ConsolePlatform.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,7 +38,8 @@ bool ReadInputFrom(const QString& path, QString& error)
 {
     const int fd = _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0 || _dup2(fd, 0) < 0) {
-        error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        error = QCoreApplication::translate("sondrava-lookup", "cannot open %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0)
             _close(fd);
         return false;

@@ -38,7 +38,8 @@ std::optional<int> Count(const QString& text, int most)
 
 std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPointFormat defaultFormat)
 {
-    TPointOptions options{defaultFormat, {}, {}, {}};
+    TPointOptions options;
+    options.Format = defaultFormat;
     TProfileRequest profile;
     QSet<QString> seen;
     qsizetype i = 0;
@@ -49,6 +50,10 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
         seen.insert(option);
         if (option == u"--profile")
             continue;
+        if (option == u"--bom") {
+            options.ByteOrderMark = true;
+            continue;
+        }
         if (option == u"--no-cache") {
             profile.UseCache = false;
             continue;
@@ -67,6 +72,10 @@ std::optional<TPointOptions> ParsePointOptions(const QStringList& arguments, TPo
             if (!format)
                 return std::nullopt;
             options.Format = *format;
+        } else if (option == u"--input-encoding") {
+            options.InputEncoding = InputEncodingNamed(value);
+            if (!options.InputEncoding)
+                return std::nullopt;
         } else if (option == u"--timeout") {
             const std::optional<std::chrono::milliseconds> timeout = Timeout(value);
             if (!timeout)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/InputLineText.h"
 #include "lookup/points/PointLookup.h"
 #include "lookup/points/PointOutput.h"
 
@@ -11,11 +12,14 @@
 struct TPointOptions {
     TPointFormat Format;
     TServicePolicy Policy;
-    std::optional<TProfileRequest> Profile; // with --profile
+    std::optional<TProfileRequest> Profile;      // with --profile
+    std::optional<TInputEncoding> InputEncoding; // with --input-encoding
+    bool ByteOrderMark = false;                  // with --bom
     QStringList Positional;
 };
 
-// --format NAME, --timeout SECONDS, --retries N, --give-up-after N, --profile, and with --profile also
+// --format NAME, --timeout SECONDS, --retries N, --give-up-after N, --input-encoding NAME, --bom,
+// --profile, and with --profile also
 // --ground-model MODEL, --hazard-model MODEL, --no-cache, in any order, each at most once, then the
 // positional arguments (a negative coordinate is no option: options begin with "--"). The copy
 // line has no room for a profile: with --profile a command whose default is the copy line

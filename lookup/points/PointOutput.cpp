@@ -67,11 +67,18 @@ QString Joined(const QStringList& fields, TPointFormat format)
     return written.join(format == TPointFormat::Csv ? u',' : u'\t');
 }
 
-QString CopyLineOf(const QStringList& fields)
+// The line the window copies for the point: its coordinates as the marker polling writes
+// them into the grid, the page's "(lat, lon)" cut at the comma, so that the longitude keeps
+// the blank after it.
+QString CopyLineOf(const TPointAnswer& answer, const QStringList& fields)
 {
     TPointGrid grid;
-    for (int row = PointRow::Latitude; row <= PointRow::Amplification; ++row)
+    for (int row = PointRow::AreaName; row <= PointRow::Amplification; ++row)
         grid.SetCell(1, row, OneLineField(fields[row + 1]));
+    if (answer.Point.Error.isEmpty()) {
+        grid.SetCell(1, PointRow::Latitude, CoordinateText(answer.Point.Latitude));
+        grid.SetCell(1, PointRow::Longitude, u' ' + CoordinateText(answer.Point.Longitude));
+    }
     return CopyLine(grid);
 }
 
@@ -119,7 +126,7 @@ QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format, bool wi
     const QStringList fields = Fields(answer, withProfile && format != TPointFormat::CopyLine);
     switch (format) {
     case TPointFormat::CopyLine:
-        return CopyLineOf(fields);
+        return CopyLineOf(answer, fields);
     case TPointFormat::Json:
         return JsonObject(fields, withProfile);
     case TPointFormat::Csv:

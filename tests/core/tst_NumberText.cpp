@@ -48,6 +48,33 @@ private Q_SLOTS:
         QCOMPARE(NumberToText(value), text);
     }
 
+    // The page's decimalText, value for value (the expected texts are what it writes).
+    void coordinateText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("six decimals kept") << 139.767125 << "139.767125";
+        QTest::newRow("seventh decimal rounds down") << 139.7671249 << "139.767125";
+        QTest::newRow("seventh decimal rounds up") << 35.6812361 << "35.681236";
+        QTest::newRow("trailing zeros dropped") << 35.5 << "35.5";
+        QTest::newRow("whole, separator dropped") << 180.0 << "180";
+        QTest::newRow("negative whole") << -180.0 << "-180";
+        QTest::newRow("exact tie away from zero") << 0.0078125 << "0.007813";
+        QTest::newRow("negative exact tie away from zero") << -0.0078125 << "-0.007813";
+        QTest::newRow("carry through every digit") << 0.99999951 << "1";
+        QTest::newRow("carry into the integer part") << 99.9999996 << "100";
+        QTest::newRow("small value rounds to zero") << 1e-7 << "0";
+        QTest::newRow("negative value rounds to zero, no sign") << -1e-7 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("large value without exponent") << 1e15 << "1000000000000000";
+    }
+    void coordinateText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(CoordinateText(value), text);
+    }
+
     void textToNumber_data()
     {
         QTest::addColumn<QString>("text");

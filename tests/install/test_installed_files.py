@@ -2,7 +2,7 @@
 """Installs the build tree (SONDRAVA_BUILD_DIR) into temporary places and checks what lands
 there: the expected files and nothing else, under the prefix or under DESTDIR and the
 prefix; a desktop entry and metadata that the validators accept and that name the installed
-program and icon; a manual page with the exit codes; a lookup tool that answers from where it
+program and icon; manual pages in English and Japanese with the exit codes; a lookup tool that answers from where it
 was installed."""
 import configparser
 import gzip
@@ -23,6 +23,8 @@ EXPECTED = sorted([
     "share/lintian/overrides/sondrava",
     "share/man/man1/sondrava.1.gz",
     "share/man/man1/sondrava-lookup.1.gz",
+    "share/man/ja/man1/sondrava.1.gz",
+    "share/man/ja/man1/sondrava-lookup.1.gz",
     "share/doc/sondrava/ATTRIBUTION",
     "share/doc/sondrava/DATA-SOURCES.md",
     "share/doc/sondrava/README.ja.md",
@@ -98,20 +100,36 @@ class InstalledFiles(unittest.TestCase):
 
     def test_window_answers_help_and_version_without_a_display(self):
         environment = {name: value for name, value in os.environ.items()
-                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        cases = [  # (option, the beginning of standard output)
-            ("--help", "Usage: "),
-            ("-h", "Usage: "),
-            ("--help-all", "Usage: "),
-            ("--version", "sondrava 0.1.0\n"),
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG",
+                                       "LC_MESSAGES")}
+        cases = [  # (option, locale, the beginning of standard output)
+            ("--help", "C.UTF-8", "Usage: sondrava [options]\nShows a map of Japan"),
+            ("-h", "C.UTF-8", "Usage: "),
+            ("--help-all", "C.UTF-8", "Usage: "),
+            ("--version", "C.UTF-8", "sondrava 0.1.0\n"),
+            ("--help", "ja_JP.UTF-8", "使用法: sondrava [オプション]\n日本の地図を"),
+            ("--help", "en_US.UTF-8", "Usage: sondrava [options]\n"),
+            ("--version", "ja_JP.UTF-8", "sondrava 0.1.0\n"),
         ]
-        for option, beginning in cases:
-            with self.subTest(option=option):
-                run = subprocess.run([str(self.prefix / "bin/sondrava"), option], env=environment,
+        for option, locale, beginning in cases:
+            with self.subTest(option=option, locale=locale):
+                run = subprocess.run([str(self.prefix / "bin/sondrava"), option], env=environment | {"LC_ALL": locale},
                                      capture_output=True, text=True, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertTrue(run.stdout.startswith(beginning), run.stdout)
                 self.assertEqual(run.stderr, "")
+
+    def test_japanese_manual_pages(self):
+        cases = [  # (page, texts it holds)
+            ("sondrava-lookup", [".SH 名前", "sondrava-lookup \\- 日本の緊急地震速報の地域と地盤増幅率を調べる",
+                                 ".SS \"終了コード:\"", "コマンドラインがわからない"]),
+            ("sondrava", [".SH 名前", "日本の地図をマーカ一つとともに表示します。"]),
+        ]
+        for name, texts in cases:
+            with self.subTest(page=name):
+                page = gzip.decompress((self.prefix / f"share/man/ja/man1/{name}.1.gz").read_bytes()).decode()
+                for text in texts:
+                    self.assertIn(text, page)
 
     def test_manual_page_of_the_window(self):
         page = gzip.decompress((self.prefix / "share/man/man1/sondrava.1.gz").read_bytes()).decode()

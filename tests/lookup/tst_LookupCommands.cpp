@@ -43,6 +43,25 @@ private:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
+    // Runs the tool with only one locale variable set (LANGUAGE, which would take precedence
+    // for the texts' language, removed).
+    TRun LookupIn(const QString& variable, const QString& locale, const QStringList& arguments, const QByteArray& input)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            environment.remove(QLatin1String(name));
+        environment.insert(variable, locale);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
     QString Log() const
     {
         QFile file(FWork.filePath(QStringLiteral("HelperError.log")));
@@ -312,6 +331,91 @@ private Q_SLOTS:
         QCOMPARE(run.ExitCode, exitCode);
         // The log entry is still written for a failed request.
         QCOMPARE(!Log().isEmpty(), logged);
+    }
+
+    // The tool speaks the user's language where a person reads it (--help, standard error)
+    // and writes the same bytes to standard output under every language, for the scripts.
+    void textsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("variable"); // the one locale variable set
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // the beginning of standard output
+        QTest::addColumn<QString>("errors"); // the beginning of standard error
+        QTest::newRow("--help, C") << "LC_ALL"
+                                   << "C.UTF-8" << QStringList{"--help"}
+                                   << "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+                                   << "";
+        QTest::newRow("--help, English") << "LC_ALL"
+                                         << "en_US.UTF-8" << QStringList{"--help"}
+                                         << "Usage: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n"
+                                         << "";
+        QTest::newRow("--help, Japanese")
+            << "LC_ALL"
+            << "ja_JP.UTF-8" << QStringList{"--help"}
+            << "使用法: sondrava-lookup SUBCOMMAND [ARGUMENT...]\n または: sondrava-lookup SUBCOMMAND --help\n"
+            << "";
+        QTest::newRow("--help, Japanese by LANG")
+            << "LANG"
+            << "ja_JP.UTF-8" << QStringList{"--help"} << "使用法: sondrava-lookup SUBCOMMAND"
+            << "";
+        QTest::newRow("subcommand's --help, Japanese")
+            << "LC_ALL"
+            << "ja_JP.UTF-8" << QStringList{"mesh", "--help"}
+            << "使用法: sondrava-lookup mesh LAT LON\n地点の J-SHIS の地盤増幅率を出力します。"
+            << "";
+        QTest::newRow("--version, Japanese")
+            << "LC_ALL"
+            << "ja_JP.UTF-8" << QStringList{"--version"} << "sondrava-lookup " SONDRAVA_VERSION "\n"
+            << "";
+        QTest::newRow("usage error, Japanese") << "LC_ALL"
+                                               << "ja_JP.UTF-8" << QStringList{"areas"} << ""
+                                               << "使用法: sondrava-lookup SUBCOMMAND";
+        QTest::newRow("a file that cannot be opened, Japanese")
+            << "LC_ALL"
+            << "ja_JP.UTF-8" << QStringList{"points", "no-such.csv"} << ""
+            << "sondrava-lookup points: no-such.csv を開けません: ";
+    }
+    void textsFollowTheLanguage()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, errors);
+        const TRun run = LookupIn(variable, locale, arguments, QByteArray());
+        // Empty expected texts: nothing at all on that stream.
+        QVERIFY2(output.isEmpty() ? run.Output.isEmpty() : run.Output.startsWith(output), qPrintable(run.Output));
+        QVERIFY2(errors.isEmpty() ? run.Errors.isEmpty() : run.Errors.startsWith(errors), qPrintable(run.Errors));
+    }
+
+    void standardOutputIsTheSameInEveryLanguage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("english"); // standard error
+        QTest::addColumn<QString>("japanese");
+        QTest::newRow("area, a line of no text")
+            << QStringList{"area"} << QByteArray("東京都新宿区\n\x80\n")
+            << "sondrava-lookup area: line 2 is not UTF-8 or CP932 text; answered with empty fields\n"
+            << "sondrava-lookup area: 2 行目は UTF-8 または CP932 の文字列ではありません。空欄で答えました\n";
+        QTest::newRow("points, lines that are no points: the error column stays")
+            << QStringList{"points"} << QByteArray("緯度,経度\nnorth,1\n91,0,\x80\n") << ""
+            << "";
+    }
+    void standardOutputIsTheSameInEveryLanguage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, english);
+        QFETCH(QString, japanese);
+        const TRun inEnglish = LookupIn(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"), arguments, input);
+        const TRun inJapanese = LookupIn(QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8"), arguments, input);
+        QVERIFY(!inEnglish.Output.isEmpty());
+        QCOMPARE(inJapanese.Output, inEnglish.Output);
+        QCOMPARE(inJapanese.ExitCode, inEnglish.ExitCode);
+        QCOMPARE(inEnglish.Errors, english);
+        QCOMPARE(inJapanese.Errors, japanese);
     }
 
     void helpThatCannotBeWrittenFails()

@@ -28,6 +28,7 @@ struct TRun {
     int ExitCode = -1;
     QString Output;
     QString Errors;
+    QByteArray OutputBytes; // as written, a byte order mark included
 };
 
 // The request times a stand-in saw, in seconds of the machine's monotonic clock.
@@ -94,8 +95,9 @@ private:
         process.write(input);
         process.closeWriteChannel();
         process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const QByteArray output = process.readAllStandardOutput();
+        return {process.exitCode(), QString::fromUtf8(output), QString::fromUtf8(process.readAllStandardError()),
+                output};
     }
 
     QString WriteInput(const QByteArray& bytes)
@@ -282,7 +284,7 @@ private Q_SLOTS:
         const TRun run = Lookup(QStringList{QStringLiteral("point")} + arguments);
         const QString latitude = arguments[arguments.size() - 2];
         const QString longitude = arguments.last();
-        QCOMPARE(run.Output, QStringLiteral("緯度=%1,経度=%2,%3\n").arg(latitude, longitude, output));
+        QCOMPARE(run.Output, QStringLiteral("緯度=%1,経度= %2,%3\n").arg(latitude, longitude, output));
         QCOMPARE(run.ExitCode, exitCode);
         if (errors.isEmpty())
             QCOMPARE(run.Errors, QString());
@@ -297,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(FJshis.SetArv(QStringLiteral("1.29,エリアコード=999")));
         const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
         QCOMPARE(run.Output,
-                 QStringLiteral("緯度=35.681236,経度=139.767125,エリア名=東京都２３区,エリアコード=350,"
+                 QStringLiteral("緯度=35.681236,経度= 139.767125,エリア名=東京都２３区,エリアコード=350,"
                                 "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Errors.contains(QStringLiteral("J-SHIS: the jshis:ARV text holds \",\"")), qPrintable(run.Errors));
@@ -404,9 +406,8 @@ private Q_SLOTS:
             << QByteArray("35,139,\"Tokyo\n") << ",,,,,,,,line 1: a quote is not closed\n";
         QTest::newRow("text after the quoted label")
             << QByteArray("35,139,\"a\",b\n") << ",,,,,,,,line 1: text after the quoted label\n";
-        QTest::newRow("invalid UTF-8 in a label")
-            << QByteArray("91,0,\xff\xfe\n")
-            << "\xef\xbf\xbd\xef\xbf\xbd,,,,,,,,line 1: latitude 91 is out of range (-90 to 90)\n";
+        QTest::newRow("a label of bytes that are no text")
+            << QByteArray("91,0,\xff\xfe\n") << ",,,,,,,,line 1: not UTF-8 or CP932 text\n";
         QTest::newRow("line over the length limit") << QByteArray(70000, '1') + "\n"
                                                     << ",,,,,,,,line 1: longer than 65536 bytes\n";
         QTest::newRow("nothing but blank lines") << QByteArray("\n \r\n\t\n") << "";
@@ -421,6 +422,112 @@ private Q_SLOTS:
                      + output);
         QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
         QCOMPARE(FJshis.Requests().size(), 0);
+    }
+
+    // Lists as Japanese Windows and its spreadsheets save them. A latitude out of range shows
+    // how a label was read without asking any service; one point goes all the way.
+    void pointsInputEncodings_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output"); // after the header line
+        const QString range = QStringLiteral(",,,,,,,,line %1: latitude 91 is out of range (-90 to 90)\n");
+        // CP932: 本社, 支社, 表①ソ (表 and ソ end in 5C, "\" in ASCII; ① is an NEC extension), the
+        // header 緯度,経度,名称.
+        const QByteArray headOffice("\x96\x7b\x8e\xd0");
+        const QByteArray branch("\x8e\x78\x8e\xd0");
+        const QByteArray extended("\x95\x5c\x87\x40\x83\x5c");
+        const QByteArray header("\x88\xdc\x93\x78\x2c\x8c\x6f\x93\x78\x2c\x96\xbc\x8f\xcc");
+        QTest::newRow("UTF-8") << QStringList{} << QByteArray("91,0,本社\n") << "本社" + range.arg(1);
+        QTest::newRow("UTF-8 with a byte order mark, CR LF") << QStringList{}
+                                                             << QByteArray("\xef\xbb\xbf"
+                                                                           "91,0,本社\r\n91,0,支社\r\n")
+                                                             << "本社" + range.arg(1) + "支社" + range.arg(2);
+        QTest::newRow("CP932 header and labels, CR LF")
+            << QStringList{} << header + "\r\n91,0," + headOffice + "\r\n\"91\",\"0\",\"" + branch + "\"\r\n"
+            << "本社" + range.arg(2) + "支社" + range.arg(3);
+        QTest::newRow("CP932 trail bytes that are ASCII, extensions") << QStringList{} << "91,0," + extended + "\n"
+                                                                      << QStringLiteral("表①ソ") + range.arg(1);
+        QTest::newRow("CP932 point, answered")
+            << QStringList{} << "35.681236,139.767125," + headOffice + "\r\n"
+            << QStringLiteral("本社,35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,\n");
+        QTest::newRow("a line of neither among lines of both")
+            << QStringList{} << "91,0,本社\n91,0,\x80\n91,0," + branch + "\n"
+            << "本社" + range.arg(1) + ",,,,,,,,line 2: not UTF-8 or CP932 text\n" + "支社" + range.arg(3);
+        QTest::newRow("a character cut off by the line end") << QStringList{} << "91,0," + headOffice.chopped(1) + "\n"
+                                                             << ",,,,,,,,line 1: not UTF-8 or CP932 text\n";
+        QTest::newRow("UTF-8 forced refuses CP932")
+            << QStringList{"--input-encoding", "utf-8"} << "91,0," + headOffice + "\n91,0,本社\n"
+            << ",,,,,,,,line 1: not UTF-8 text\n" + QStringLiteral("本社") + range.arg(2);
+        // C3 A7 is ç in UTF-8 and ﾃｧ in CP932.
+        QTest::newRow("CP932 forced reads what UTF-8 would take")
+            << QStringList{"--input-encoding", "cp932"} << QByteArray("91,0,\xc3\xa7\n")
+            << QStringLiteral("ﾃｧ") + range.arg(1);
+    }
+    void pointsInputEncodings()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        const TRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
+        QCOMPARE(run.Output,
+                 QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
+                     + output);
+        QCOMPARE(run.Errors, QString());
+        QCOMPARE(run.ExitCode, output.contains(QStringLiteral("line ")) ? 1 : 0);
+    }
+
+    // A byte order mark, only when asked for, before anything else the command writes.
+    void byteOrderMark_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("start"); // of standard output
+        const QByteArray header("ラベル,緯度,経度,");
+        QTest::newRow("points CSV") << QStringList{"points", "--bom"} << QByteArray("91,0\n")
+                                    << "\xef\xbb\xbf" + header;
+        QTest::newRow("points without") << QStringList{"points"} << QByteArray("91,0\n") << header;
+        QTest::newRow("points TSV, option after another")
+            << QStringList{"points", "--format", "tsv", "--bom"} << QByteArray("91,0\n")
+            << QByteArray("\xef\xbb\xbfラベル\t緯度\t");
+        QTest::newRow("points JSON: before the first object") << QStringList{"points", "--bom", "--format", "json"}
+                                                              << QByteArray("91,0\n") << QByteArray("\xef\xbb\xbf{");
+        QTest::newRow("points without any point: the mark and the header")
+            << QStringList{"points", "--bom"} << QByteArray() << "\xef\xbb\xbf" + header;
+        QTest::newRow("point CSV") << QStringList{"point", "--bom", "--format", "csv", "43.062083", "141.354389"}
+                                   << QByteArray() << "\xef\xbb\xbf" + header;
+        QTest::newRow("point line") << QStringList{"point", "--bom", "43.062083", "141.354389"} << QByteArray()
+                                    << QByteArray("\xef\xbb\xbf緯度=43.062083,経度= 141.354389,");
+    }
+    void byteOrderMark()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, start);
+        const TRun run = Lookup(arguments, input);
+        QVERIFY2(run.OutputBytes.startsWith(start), run.OutputBytes.constData());
+        // One mark only, never one per line.
+        QCOMPARE(run.OutputBytes.count("\xef\xbb\xbf"), start.startsWith("\xef\xbb\xbf") ? 1 : 0);
+    }
+
+    // The copy line as the window copies it: coordinates as the page writes them (at most six
+    // decimals), the longitude after a blank, as the marker polling leaves it in the grid.
+    void pointCopyLineCoordinates_data()
+    {
+        QTest::addColumn<QStringList>("point");
+        QTest::addColumn<QString>("coordinates");
+        QTest::newRow("six decimals") << QStringList{"43.062083", "141.354389"} << "緯度=43.062083,経度= 141.354389,";
+        QTest::newRow("more decimals rounded")
+            << QStringList{"43.0620834", "141.3543886"} << "緯度=43.062083,経度= 141.354389,";
+        QTest::newRow("trailing zeros dropped") << QStringList{"43.50", "141.0"} << "緯度=43.5,経度= 141,";
+        QTest::newRow("negative, far from Japan") << QStringList{"-33.8688", "-70.5"} << "緯度=-33.8688,経度= -70.5,";
+    }
+    void pointCopyLineCoordinates()
+    {
+        QFETCH(QStringList, point);
+        QFETCH(QString, coordinates);
+        const TRun run = Lookup(QStringList{QStringLiteral("point")} + point);
+        QVERIFY2(run.Output.startsWith(coordinates), qPrintable(run.Output));
     }
 
     // Lines at the edges of the input rules, and labels that the output must quote or flatten.
@@ -902,6 +1009,11 @@ private Q_SLOTS:
         QTest::newRow("points zero timeout") << QStringList{"points", "--timeout", "0"} << "Usage:";
         QTest::newRow("points option twice") << QStringList{"points", "--format", "csv", "--format", "tsv"} << "Usage:";
         QTest::newRow("points two files") << QStringList{"points", "a.csv", "b.csv"} << "Usage:";
+        QTest::newRow("points unknown encoding") << QStringList{"points", "--input-encoding", "sjis"} << "Usage:";
+        QTest::newRow("points encoding without a name") << QStringList{"points", "--input-encoding"} << "Usage:";
+        QTest::newRow("points byte order mark twice") << QStringList{"points", "--bom", "--bom"} << "Usage:";
+        QTest::newRow("point has no input to decode")
+            << QStringList{"point", "--input-encoding", "utf-8", "35", "135"} << "Usage:";
         QTest::newRow("points missing file")
             << QStringList{"points", "no-such-file.csv"} << "sondrava-lookup points: cannot open no-such-file.csv";
     }

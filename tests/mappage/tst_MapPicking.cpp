@@ -26,6 +26,7 @@ const QSize BrowserArea(400, 268);
 const QString StartPosition = QStringLiteral("(35.681236, 139.767125)");
 const QString NotFound = QStringLiteral("見つかりません");
 const QString OutsideJapan = QStringLiteral("日本の範囲外です（緯度20～46、経度122～154）");
+const QString ReadSwapped = QStringLiteral("緯度と経度を入れ替えて読みました");
 const QStringList LayerNames = {QStringLiteral("標準地図"), QStringLiteral("淡色地図"), QStringLiteral("写真")};
 
 // The colours of the stand-in's tiles of each layer (tests/fixtures/fake_gsi.py).
@@ -223,12 +224,17 @@ void TestMapPicking::pointTextIsRead_data()
     QTest::addColumn<bool>("isPoint");
     QTest::addColumn<double>("lat");
     QTest::addColumn<double>("lon");
+    QTest::addColumn<bool>("swapped"); // read in the other order than written
     const auto point = [](const char* name, const QString& text, double lat, double lon) {
-        QTest::newRow(name) << text << true << lat << lon;
+        QTest::newRow(name) << text << true << lat << lon << false;
+    };
+    const auto swapped = [](const char* name, const QString& text, double lat, double lon) {
+        QTest::newRow(name) << text << true << lat << lon << true;
     };
     const auto address = [](const char* name, const QString& text) {
-        QTest::newRow(name) << text << false << 0.0 << 0.0;
+        QTest::newRow(name) << text << false << 0.0 << 0.0 << false;
     };
+    const double seconds = 139.0 + 46.0 / 60 + 1.0 / 3600;
     point("decimal, comma and blank", QStringLiteral("35.681236, 139.767125"), 35.681236, 139.767125);
     point("decimal, blank", QStringLiteral("35.681236 139.767125"), 35.681236, 139.767125);
     point("decimal, comma only", QStringLiteral("35.681236,139.767125"), 35.681236, 139.767125);
@@ -254,8 +260,45 @@ void TestMapPicking::pointTextIsRead_data()
     point("decimal degrees with signs", QStringLiteral("35.68125° 139.775°"), 35.68125, 139.775);
     point("south and west", QStringLiteral("33.8688S 70.5W"), -33.8688, -70.5);
     point("minus sign", QStringLiteral("−33.8688, 151.2093"), -33.8688, 151.2093);
-    point("swapped: a point, which the range then refuses", QStringLiteral("139.767125, 35.681236"), 139.767125,
-          35.681236);
+    swapped("longitude first", QStringLiteral("139.767125, 35.681236"), 35.681236, 139.767125);
+    swapped("longitude first, blank only", QStringLiteral("139.767125 35.681236"), 35.681236, 139.767125);
+    swapped("longitude first, negative", QStringLiteral("-157.8, 21.3"), 21.3, -157.8);
+    point("both beyond a latitude: as written, which the range then refuses", QStringLiteral("139, 135"), 139, 135);
+    point("first at the largest latitude: as written", QStringLiteral("90, 135"), 90, 135);
+    point("typographic quotes", QStringLiteral("35°40’52”N 139°46’01”E"), 35.0 + 40.0 / 60 + 52.0 / 3600, seconds);
+    point("typographic single quotes for both", QStringLiteral("35°40’52’’N 139°46’01’’E"),
+          35.0 + 40.0 / 60 + 52.0 / 3600, seconds);
+    point("ordinal sign for degrees", QStringLiteral("35º40'52\"N 139º46'01\"E"), 35.0 + 40.0 / 60 + 52.0 / 3600,
+          seconds);
+    point("緯度 and 経度", QStringLiteral("緯度35.681236 経度139.767125"), 35.681236, 139.767125);
+    point("緯度 and 経度 with colons", QStringLiteral("緯度: 35.681236, 経度: 139.767125"), 35.681236, 139.767125);
+    point("full-width colons", QStringLiteral("緯度：35.68　経度：139.76"), 35.68, 139.76);
+    point("北緯 and 東経 with colons", QStringLiteral("北緯：35.68 東経：139.76"), 35.68, 139.76);
+    point("labels give the order", QStringLiteral("経度139.76、緯度35.68"), 35.68, 139.76);
+    point("a label takes a sign", QStringLiteral("緯度 -33.8688 経度 151.2093"), -33.8688, 151.2093);
+    point("slash between decimals", QStringLiteral("35.681236/139.767125"), 35.681236, 139.767125);
+    point("slash with blanks", QStringLiteral("35.681236 / 139.767125"), 35.681236, 139.767125);
+    point("地理院地図 link",
+          QStringLiteral("https://maps.gsi.go.jp/#16/35.681236/139.767125/&base=std&ls=std&disp=1"
+                         "&vs=c1g1j0h0k0l0u0t0z0r0s0m0f1"),
+          35.681236, 139.767125);
+    point("地理院地図 link ending at the point", QStringLiteral("https://maps.gsi.go.jp/#5/36.104611/140.084556"),
+          36.104611, 140.084556);
+    point("link with @lat,lon,zoom", QStringLiteral("https://www.example.com/maps/@35.681236,139.767125,15z?hl=ja"),
+          35.681236, 139.767125);
+    point("link with lat= and lon=", QStringLiteral("https://example.jp/map?lat=35.681236&lon=139.767125&z=16"),
+          35.681236, 139.767125);
+    point("link with lng= before lat=", QStringLiteral("http://example.jp/?lng=139.767125&lat=35.681236"), 35.681236,
+          139.767125);
+    address("slash between whole numbers: a date", QStringLiteral("12/25"));
+    address("slash in a date with the year", QStringLiteral("2024/12/25"));
+    address("a label alone", QStringLiteral("緯度35.68"));
+    address("two latitude labels", QStringLiteral("緯度35.68 緯度139.76"));
+    address("a label and a hemisphere on one number", QStringLiteral("緯度N35.68 経度E139.76"));
+    address("a link without a point", QStringLiteral("https://maps.gsi.go.jp/#16/"));
+    address("a link with a point missing its longitude", QStringLiteral("https://example.jp/map?lat=35.681236"));
+    address("a link with text after it", QStringLiteral("https://maps.gsi.go.jp/#16/35.68/139.76/ 東京"));
+    address("a place with ordinal sign", QStringLiteral("第1º地区"));
     address("house number", QStringLiteral("1-2-3"));
     address("address with numbers", QStringLiteral("東京都千代田区丸の内1-9-1"));
     address("numbers with 丁目", QStringLiteral("3丁目 4"));
@@ -281,17 +324,20 @@ void TestMapPicking::pointTextIsRead()
     QFETCH(bool, isPoint);
     QFETCH(double, lat);
     QFETCH(double, lon);
-    const QVariant read = Js(QStringLiteral("(function (p) { return p === null ? 'address' : [p.lat, p.lon]; })"
-                                            "(pointText(%1))")
-                                 .arg(JavaScriptStringLiteral(text)));
+    QFETCH(bool, swapped);
+    const QVariant read = Js(
+        QStringLiteral("(function (p) { return p === null ? 'address' : [p.lat, p.lon, p.swapped]; })"
+                       "(pointText(%1))")
+            .arg(JavaScriptStringLiteral(text)));
     if (!isPoint) {
         QCOMPARE(read.toString(), QStringLiteral("address"));
         return;
     }
     const QVariantList point = read.toList();
-    QCOMPARE(point.size(), 2);
+    QCOMPARE(point.size(), 3);
     QVERIFY2(std::abs(point[0].toDouble() - lat) < 1e-9, qPrintable(point[0].toString()));
     QVERIFY2(std::abs(point[1].toDouble() - lon) < 1e-9, qPrintable(point[1].toString()));
+    QCOMPARE(point[2].toBool(), swapped);
 }
 
 void TestMapPicking::typedPointMovesTheMarker_data()
@@ -320,7 +366,14 @@ void TestMapPicking::typedPointMovesTheMarker_data()
     QTest::newRow("just south of the range") << "19.999999, 139" << StartPosition << "" << OutsideJapan;
     QTest::newRow("just east of the range") << "35, 154.000001" << StartPosition << "" << OutsideJapan;
     QTest::newRow("London") << "51.5074, -0.1278" << StartPosition << "" << OutsideJapan;
-    QTest::newRow("swapped") << "139.692101, 35.689634" << StartPosition << "" << OutsideJapan;
+    QTest::newRow("longitude first: read swapped, and said so") << "139.692101, 35.689634"
+                                                                << "(35.689634, 139.692101)"
+                                                                << "東京都新宿区西新宿二丁目" << ReadSwapped;
+    QTest::newRow("swapped and still outside") << "151.2093, -33.8688" << StartPosition << "" << OutsideJapan;
+    QTest::newRow("a map link") << "https://maps.gsi.go.jp/#16/35.689634/139.692101/&base=std"
+                                << "(35.689634, 139.692101)"
+                                << "東京都新宿区西新宿二丁目"
+                                << "";
 }
 
 void TestMapPicking::typedPointMovesTheMarker()
@@ -344,7 +397,7 @@ void TestMapPicking::typedPointMovesTheMarker()
         QTRY_COMPARE(FPage->HostCalls.size(), 2);
         QCOMPARE(QUrl::fromPercentEncoding(FPage->HostCalls.last()),
                  QStringLiteral("tarvek:SetAddress(\"%1\")").arg(address));
-        QVERIFY(Notices().isEmpty());
+        QCOMPARE(Notices(), notice.isEmpty() ? QStringList() : QStringList{notice});
     } else {
         QTRY_COMPARE(Notices(), QStringList{notice});
         QTest::qWait(300);

@@ -144,6 +144,61 @@ private Q_SLOTS:
         QCOMPARE(lookup.exitCode(), exitCode);
     }
 
+    // Lists as Japanese Windows and its spreadsheets save them: each line read on its own, as
+    // UTF-8 when it is valid UTF-8, else as CP932 when it is valid CP932, else refused by number.
+    void inputEncodings_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("errors");
+        // CP932: 東京都新宿区表町 (表 = 95 5C, a trail byte that is "\" in ASCII), 長崎県佐世保市宇久町,
+        // 北海道札幌市.
+        const QByteArray shinjukuCp932("\x93\x8c\x8b\x9e\x93\x73\x90\x56\x8f\x68\x8b\xe6\x95\x5c\x92\xac");
+        const QByteArray ukuCp932("\x92\xb7\x8d\xe8\x8c\xa7\x8d\xb2\x90\xa2\x95\xdb\x8e\x73\x89\x46\x8b\x76\x92\xac");
+        const QByteArray sapporoCp932("\x96\x6b\x8a\x43\x93\xb9\x8e\x44\x96\x79\x8e\x73");
+        const QByteArray invalid("\x80\xff"); // neither UTF-8 nor CP932
+        QTest::newRow("UTF-8 with a byte order mark, CR LF")
+            << QStringList{"area"} << QByteArray("\xef\xbb\xbf東京都新宿区\r\n北海道札幌市\r\n") << Shinjuku + Sapporo
+            << QByteArray();
+        QTest::newRow("CP932, CR LF") << QStringList{"area"} << shinjukuCp932 + "\r\n" + ukuCp932 + "\r\n"
+                                      << Shinjuku + Uku << QByteArray();
+        QTest::newRow("CP932 forced") << QStringList{"area", "--input-encoding", "CP932"}
+                                      << sapporoCp932 + "\n" + shinjukuCp932 << Sapporo + Shinjuku << QByteArray();
+        QTest::newRow("lines of both encodings and one of neither, each on its own")
+            << QStringList{"area"} << "東京都新宿区\n" + invalid + "\n" + sapporoCp932 + "\n"
+            << Shinjuku + NoArea + Sapporo
+            << QByteArray("sondrava-lookup area: line 2 is not UTF-8 or CP932 text; answered with empty fields\n");
+        QTest::newRow("a character cut off by the line end")
+            << QStringList{"area"} << sapporoCp932.chopped(1) + "\n" + sapporoCp932 << NoArea + Sapporo
+            << QByteArray("sondrava-lookup area: line 1 is not UTF-8 or CP932 text; answered with empty fields\n");
+        QTest::newRow("UTF-8 forced refuses CP932")
+            << QStringList{"area", "--input-encoding", "utf-8"} << sapporoCp932 + "\n東京都新宿区\n"
+            << NoArea + Shinjuku
+            << QByteArray("sondrava-lookup area: line 1 is not UTF-8 text; answered with empty fields\n");
+        QTest::newRow("a byte order mark after the first line is no line's start")
+            << QStringList{"area"} << QByteArray("東京都新宿区\n\xef\xbb\xbf北海道札幌市\n") << Shinjuku + NoArea
+            << QByteArray();
+    }
+    void inputEncodings()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, errors);
+        QProcess lookup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        lookup.setProcessEnvironment(environment);
+        Start(lookup, arguments);
+        lookup.write(input);
+        lookup.closeWriteChannel();
+        QVERIFY(lookup.waitForFinished(30000));
+        QCOMPARE(lookup.readAllStandardError(), errors);
+        QCOMPARE(lookup.readAllStandardOutput(), output);
+        QCOMPARE(lookup.exitCode(), 0);
+    }
+
     void answersEachLineBeforeTheNextArrives()
     {
         QProcess lookup;
@@ -168,6 +223,10 @@ private Q_SLOTS:
         QTest::newRow("no subcommand") << QStringList{};
         QTest::newRow("unknown subcommand") << QStringList{"bogus", "東京都"};
         QTest::newRow("subcommands are case-sensitive") << QStringList{"Area", "東京都"};
+        QTest::newRow("an encoding that is none of the two") << QStringList{"area", "--input-encoding", "latin1"};
+        QTest::newRow("an encoding without its name") << QStringList{"area", "--input-encoding"};
+        QTest::newRow("an encoding for addresses on the command line")
+            << QStringList{"area", "--input-encoding", "cp932", "東京都"};
     }
     void badUsage()
     {

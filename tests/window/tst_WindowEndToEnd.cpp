@@ -1,3 +1,4 @@
+#include "CertificateBundle.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
 #include "PageScript.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -34,14 +36,37 @@ private:
 
     QString Log() const { return ReadErrorLog(FWork.path()); }
 
+    // sondrava-lookup point's copy line for the point, asked of the same stand-ins (GSI's
+    // reverse geocoder over HTTPS, as the tool asks it).
+    QString LookupCopyLine(const QString& latitude, const QString& longitude)
+    {
+        QProcess lookup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FReverse.BaseUrl());
+        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        lookup.setProcessEnvironment(environment);
+        lookup.start(QStringLiteral(SONDRAVA_LOOKUP), {QStringLiteral("point"), latitude, longitude});
+        if (!lookup.waitForFinished(60000) || lookup.exitCode() != 0)
+            return QString::fromUtf8(lookup.readAllStandardError());
+        return QString::fromUtf8(lookup.readAllStandardOutput()).chopped(1);
+    }
+
     TFakeGsi FGsi;
+    TFakeGsi FReverse; // over HTTPS, for the headless tool
     TFakeJshis FJshis;
     QTemporaryDir FWork;
     std::unique_ptr<TGoogleMapsForm> FForm;
     QWebEngineView* FBrowser = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(StartWindowStandIns(FGsi, FJshis, FWork.path()), qPrintable(FJshis.Error())); }
+    void initTestCase()
+    {
+        QVERIFY2(StartWindowStandIns(FGsi, FJshis, FWork.path()), qPrintable(FJshis.Error()));
+        QVERIFY(FReverse.StartHttps());
+        QVERIFY(WriteCertificateBundle({FJshis.CertificateFile(), FReverse.CertificateFile()},
+                                       FWork.filePath(QStringLiteral("stand-ins.pem"))));
+    }
 
     void init()
     {
@@ -64,24 +89,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("longitude");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("line"); // after the coordinates
+        // Whether sondrava-lookup point copies the same line. It names the municipality by the
+        // reverse geocoder's code, the window by the address: for the island towns of the split
+        // cities the window writes the town too (佐世保市宇久町), the tool the city.
+        QTest::addColumn<bool>("sameInTheTool");
         QTest::newRow("a ward of Tokyo")
             << "東京都新宿区西新宿2-8-1"
             << "35.689634"
             << "139.692101"
             << "東京都新宿区西新宿二丁目"
-            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29";
+            << "エリア名=東京都２３区,エリアコード=350,都道府県=東京都,市区町村=新宿区,地盤増幅率=1.29" << true;
         QTest::newRow("a town of a district split between areas")
             << "奥多摩町氷川"
             << "35.809456"
             << "139.096792"
             << "東京都西多摩郡奥多摩町氷川"
-            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29";
+            << "エリア名=東京都多摩西部,エリアコード=352,都道府県=東京都,市区町村=西多摩郡奥多摩町,地盤増幅率=1.29"
+            << true;
         QTest::newRow("the island part of Sasebo")
             << "宇久町平"
             << "33.26212"
             << "129.12431"
             << "長崎県佐世保市宇久町平"
-            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市宇久町,地盤増幅率=1.29";
+            << "エリア名=長崎県五島,エリアコード=737,都道府県=長崎県,市区町村=佐世保市宇久町,地盤増幅率=1.29" << false;
     }
     void searchLookUpAndCopy()
     {
@@ -90,6 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, longitude);
         QFETCH(QString, address);
         QFETCH(QString, line);
+        QFETCH(bool, sameInTheTool);
 
         Edit()->setText(search);
         Click("SearchEditButton1");
@@ -110,9 +141,11 @@ private Q_SLOTS:
                           NumberToText(double(TextToNumber<float>(latitude)))));
 
         Click("SpeedButton5");
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("緯度=%1,経度= %2,").arg(latitude, longitude) + line);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, QStringLiteral("緯度=%1,経度= %2,").arg(latitude, longitude) + line);
         QCOMPARE(Log(), QString());
+        if (sameInTheTool)
+            QCOMPARE(LookupCopyLine(latitude, longitude), copied);
     }
 
     void clickOnTheMapMovesTheGrid()

@@ -14,6 +14,7 @@
   const AddressFailed = "国土地理院の住所取得と通信できません";
   const NoTiles = "地図画像を読み込めません";
   const OutsideJapan = "日本の範囲外です（緯度20～46、経度122～154）";
+  const ReadSwapped = "緯度と経度を入れ替えて読みました";
   const AmplificationCredit =
     '<a href="https://www.j-shis.bosai.go.jp/" target="_blank" rel="noopener">出典：防災科研 J-SHIS</a>';
   // The marker by keyboard: an arrow moves it this many screen pixels, with Shift the larger.
@@ -114,6 +115,8 @@
       showNotice(OutsideJapan);
       return;
     }
+    if (point.swapped)
+      showNotice(ReadSwapped);
     goToPlace({ lat: point.lat, lon: point.lon }, ticket);
   }
 
