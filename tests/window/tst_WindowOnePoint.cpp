@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +42,8 @@
 // Beside them: コピー of an incomplete line asks first, and a page call that fails is logged.
 // The stretches east of the start that the stand-in answers for (tests/fixtures/fake_gsi.py)
 // belong to 中央区, the start itself to 千代田区: the same area code, another municipality.
+// In the farther stretch each point's first address question fails, once per run of the
+// stand-in: a row that needs that failure drags to a point no other row drags to.
 
 namespace {
 
@@ -87,11 +90,19 @@ private:
         return parts.size() == 2 ? parts : QStringList{position};
     }
 
+    // Returns once the marker rests where the drag left it and the window has that point: the
+    // browser hands the mouse to the page later than the test sends it, and a tick in the
+    // meantime writes a point of the way there, so a change of the grid alone is no landing.
     void Drag(const QPoint& shift)
     {
         const QString before = FForm->Cell(1, 0);
         QWidget* surface = FBrowser->focusProxy();
         QVERIFY(surface);
+        // Set after the map's own handlers of the release, which end the drag.
+        Run(QStringLiteral("window.dragReleased = false;"
+                           "window.addEventListener('mouseup', function () {"
+                           "  setTimeout(function () { window.dragReleased = true; });"
+                           "}, { capture: true, once: true });"));
         const QPoint grip = MapCentre - QPoint(0, 20); // on the marker's body, above its tip
         QTest::mousePress(surface, Qt::LeftButton, {}, grip);
         for (int step = 1; step <= 6; ++step) {
@@ -99,7 +110,18 @@ private:
             QTest::qWait(30);
         }
         QTest::mouseRelease(surface, Qt::LeftButton, {}, grip + shift);
-        QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("window.dragReleased")).toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(IsMarkerPoint(FForm->Cell(1, 0), FForm->Cell(1, 1)), 5000);
+        QVERIFY(FForm->Cell(1, 0) != before);
+    }
+
+    // The coordinates as the window reads them (the page's texts and the window's own differ
+    // in their digits) are the marker's.
+    bool IsMarkerPoint(const QString& latitude, const QString& longitude)
+    {
+        const QStringList marker = MarkerPoint();
+        return marker.size() == 2 && TextToNumber<float>(latitude) == TextToNumber<float>(marker[0])
+            && TextToNumber<float>(longitude) == TextToNumber<float>(marker[1]);
     }
 
     // Typed as a Japanese input method hands it over; nothing is searched.
@@ -139,16 +161,31 @@ private:
 
     // The page clicks the map (at a point of the first stretch) right after the polling has
     // taken its snapshot, and hands the snapshot over only once the click's point has reached
-    // the window. The test then waits without asking the page anything: a script of the
-    // test's own, waiting inside the tick, would change what the tick meets.
+    // the window. The test waits for the click's point without asking the page anything: a
+    // script of the test's own, waiting inside the tick, would change what the tick meets.
+    // Every latitude the grid shows is recorded until the next tick begins, which is after the
+    // gap's tick has written what it writes: the later ticks would hide a stale write again.
     void ClickInTheTicksGap()
     {
         const QString before = FForm->Cell(1, 0);
+        QStringList latitudes;
+        auto* grid = FForm->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+        QVERIFY(grid);
+        const QMetaObject::Connection recording = connect(
+            grid, &QTableWidget::itemChanged, this, [&latitudes](QTableWidgetItem* item) {
+                if (item->column() == 1 && item->row() == 0 && latitudes.value(latitudes.size() - 1) != item->text())
+                    latitudes << item->text();
+            });
         Run(QStringLiteral("(function () {"
-                           "  var snapshot = window.getMarkerPos;"
+                           "  var snapshot = window.getMarkerPos, gapTaken = false;"
+                           "  window.ticksAfterGap = 0;"
                            "  window.getMarkerPos = function () {"
+                           "    if (gapTaken) {"
+                           "      ++window.ticksAfterGap;"
+                           "      return snapshot();"
+                           "    }"
+                           "    gapTaken = true;"
                            "    snapshot();"
-                           "    window.getMarkerPos = snapshot;"
                            "    var map = document.getElementById('map'), r = map.getBoundingClientRect();"
                            "    map.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true,"
                            "      clientX: r.left + 260, clientY: r.top + 174 }));"
@@ -164,7 +201,11 @@ private:
                            "})()"));
         // The tick that meets the click ends soon after; the next one comes a second later.
         QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != before, 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("window.ticksAfterGap")).toInt() > 0, 5000);
+        disconnect(recording);
+        // The click's point, and never again the point before it.
+        QVERIFY(!latitudes.isEmpty());
+        QVERIFY2(!latitudes.contains(before), qPrintable(latitudes.join(u'|')));
     }
 
     void Step(const QString& step)
@@ -177,6 +218,8 @@ private:
             Drag(QPoint(60, 40));
         else if (step == u"drag farther")
             Drag(QPoint(150, 60));
+        else if (step == u"drag elsewhere farther")
+            Drag(QPoint(170, 80));
         else if (step == u"type")
             Type(QStringLiteral("東京都新宿区西新宿二丁目"));
         else if (step == u"candidate")
@@ -306,8 +349,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests"); // to J-SHIS
         QTest::addColumn<QString>("city"); // afterwards
         QTest::newRow("search") << QStringList{"search fails"} << "国土地理院の住所検索と通信できません" << 0 << "";
-        QTest::newRow("address") << QStringList{"drag farther", "住所取得"} << "国土地理院の住所取得と通信できません"
-                                 << 0 << "";
+        QTest::newRow("address") << QStringList{"drag elsewhere farther", "住所取得"}
+                                 << "国土地理院の住所取得と通信できません" << 0 << "";
         QTest::newRow("J-SHIS") << QStringList{"J-SHIS fails", "情報取得"}
                                 << "J-SHIS から地盤増幅率を取得できません（詳細は HelperError.log）" << 1 << "千代田区";
         QTest::newRow("no address at sea")
