@@ -1,6 +1,7 @@
 #include "app/GoogleMapsUnit.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
@@ -68,10 +69,35 @@ void TGoogleMapsForm::BuildKeyboard()
 
     // Ctrl+C copies the whole line, as コピー does, wherever no control has a selection of its own
     // to copy: a single cell is never what the line's reader wants. The address box keeps its
-    // own Ctrl+C for the text selected in it.
+    // own Ctrl+C for the text selected in it; without a selection it copies the line too
+    // (eventFilter), since the box would copy nothing and leave an older line to be pasted.
     auto* copyLine = new QShortcut(QKeySequence::Copy, this);
     connect(copyLine, &QShortcut::activated, this, &TGoogleMapsForm::SpeedButton5Click);
+    Edit1->installEventFilter(this);
+    // Enter presses a focused button, as Space does.
+    for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5})
+        button->installEventFilter(this);
 
     for (const QKeySequence& closing : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)})
         connect(new QShortcut(closing, this), &QShortcut::activated, this, &QWidget::close);
+}
+
+bool TGoogleMapsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == Edit1) {
+        if (key->matches(QKeySequence::Copy) && !Edit1->hasSelectedText()) {
+            SpeedButton5Click();
+            return true;
+        }
+    } else if (auto* button = qobject_cast<QToolButton*>(watched)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -20,9 +20,16 @@ void TGoogleMapsForm::TimerExTimer(QObject* /*Sender*/)
 
 void TGoogleMapsForm::GetMarkerPos()
 {
+    // The page takes its snapshot of the marker at the first call and hands it over at the
+    // second; a point the page reports in between (a click, a typed point, a search) is newer
+    // than the snapshot, which then gives way: written, it would take the grid back to the
+    // point before until the next tick.
+    const quint64 pointsBefore = FPointsReceived;
     // The answer reads "(latitude, longitude)"; the texts go into the grid as they stand.
     auto position = std::make_shared<QString>();
-    const TScriptGateResultProc positionHandler = [this, position](const QString& answer) {
+    const TScriptGateResultProc positionHandler = [this, position, pointsBefore](const QString& answer) {
+        if (FPointsReceived != pointsBefore)
+            return;
         *position = answer;
         SplitFirst(*position, QStringLiteral("("));
         SetCell(1, PointRow::Latitude, SplitFirst(*position, QStringLiteral(",")));

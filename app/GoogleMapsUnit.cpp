@@ -11,6 +11,8 @@
 #include "bridge/webengine/ScriptGateScheme.h"
 #include "core/area/AreaCode.h"
 #include "core/system/AppState.h"
+#include "core/system/ErrorLog.h"
+#include "core/text/NumberText.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
@@ -37,18 +40,25 @@ QWidget* MakePanel(QWidget* parent, const char* name, const QRect& geometry)
 // The grid's cells as the texts it shows.
 class TStringGridCells : public IPointGrid {
 public:
-    explicit TStringGridCells(QTableWidget& grid) : FGrid(grid) {}
+    TStringGridCells(QTableWidget& grid, std::function<void()> amplificationWritten)
+        : FGrid(grid), FAmplificationWritten(std::move(amplificationWritten))
+    {
+    }
     QString Cell(int column, int row) const override { return FGrid.item(row, column)->text(); }
-    // A new text makes the tooltip of an earlier failure stale.
+    // A new text makes the explanation of an earlier failure stale.
     void SetCell(int column, int row, const QString& text) override
     {
         QTableWidgetItem* item = FGrid.item(row, column);
         item->setText(text);
         item->setToolTip(QString());
+        item->setData(Qt::AccessibleDescriptionRole, QVariant());
+        if (column == 1 && row == PointRow::Amplification)
+            FAmplificationWritten();
     }
 
 private:
     QTableWidget& FGrid;
+    std::function<void()> FAmplificationWritten;
 };
 
 } // namespace
@@ -129,7 +139,11 @@ void TGoogleMapsForm::BuildControls()
             StringGrid1->setItem(row, column, item);
         }
 
-    FGridCells = std::make_unique<TStringGridCells>(*StringGrid1);
+    // Later, from the event loop, like the notices: the row is written in the middle of a tick
+    // or a page call, and the credit is a script call of its own.
+    FGridCells = std::make_unique<TStringGridCells>(*StringGrid1, [this] {
+        QMetaObject::invokeMethod(this, &TGoogleMapsForm::ShowAmplificationCredit, Qt::QueuedConnection);
+    });
     FPointGrid = std::make_unique<TPointBoundGrid>(*FGridCells);
     FPointGrid->OnInformationDropped = [this] { ShowPointChangedNotice(); };
 
@@ -154,6 +168,9 @@ void TGoogleMapsForm::BuildControls()
     WebBrowser1->setGeometry(0, 32, 400, 268);
     // The browser's menu (back, reload, save page, page source…) has no place on a map.
     WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+    // The map's links ask for a window of their own.
+    connect(WebBrowser1->page(), &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { OpenOutside(request.requestedUrl()); });
 }
 
 QToolButton* TGoogleMapsForm::MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
@@ -226,6 +243,8 @@ void TGoogleMapsForm::FormCreate()
     InstallScriptGateSchemeHandler(WebBrowser1->page()->profile(), PageCallScheme);
     WebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
     FScriptGate = std::make_unique<TScriptGate>(this, WebBrowser1, QString::fromLatin1(PageCallScheme));
+    // Also called on the bridge's worker, for calls it cannot make: it only writes the log.
+    FScriptGate->SetOnCallError([this](TScriptGate* /*Sender*/, const std::exception* E) { ReportPageCallError(E); });
     TheFirstShow = true;
     FTimer = std::make_unique<TTimerEx>([this](QObject* Sender) { TimerExTimer(Sender); });
     FTimer->start();
@@ -239,7 +258,7 @@ void TGoogleMapsForm::FormShow()
     TheFirstShow = false;
     for (int row = 0; row < PointGridKeys().size(); ++row)
         SetCell(0, row, PointGridKeys()[row]);
-    WebBrowser1->setUrl(MapPageUrl(StoredMapLayer()));
+    WebBrowser1->setUrl(MapPageUrl(StoredMapLayer(), StoredMapPoint()));
     FTimer->Interval = 1000;
     FTimer->Enabled = true;
 }
@@ -248,6 +267,16 @@ void TGoogleMapsForm::FormCloseQuery(bool& CanClose)
 {
     AppClosing = true;
     CanClose = true;
+    // The point the grid shows is where the marker was last seen; the next start opens there.
+    double latitude = 0;
+    double longitude = 0;
+    try {
+        latitude = TextToNumber<double>(Cell(1, PointRow::Latitude));
+        longitude = TextToNumber<double>(Cell(1, PointRow::Longitude));
+    } catch (const TConvertError&) {
+        return; // no point shown yet: the next start opens where the first did
+    }
+    RunGuarded(QStringLiteral("TGoogleMapsForm.FormCloseQuery"), [&] { StoreMapPoint(latitude, longitude); });
 }
 
 void TGoogleMapsForm::FormDestroy()

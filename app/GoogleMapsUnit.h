@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class TAreaCode;
@@ -50,6 +51,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -74,10 +76,35 @@ private:
     void SearchAddress(const QString& Address);
     void MapCenterToMarkerCenter();
     void centerMarker();
-    void GetAddressFromPos();
+    // What came of asking the marker's address: none, one for the point the grid holds (put in
+    // the box and kept as the point's), or one that came after the point had moved on.
+    enum class TAddressAnswer { None, ForThePoint, ForAnEarlierPoint };
+    // The 住所取得 button polls ten times; the information command until the page has answered.
+    TAddressAnswer GetAddressFromPos(bool untilAnswered = false);
+
+    // Whether the address box holds the text last set for the point the grid holds now (by
+    // 住所取得, a search, a chosen place or a typed point), neither edited nor moved away from.
+    bool AddressBelongsToPoint() const;
+    // Puts a text in the box as the address of the grid's point, undoably (Ctrl+Z).
+    void SetPointAddress(const QString& address);
+    // Before the information is asked: the box gets the marker's address when its text does
+    // not belong to the point. Gives whether the box now holds the point's address and what
+    // the user is to be told once the information is there (empty: nothing); nothing when the
+    // point moved meanwhile (the user was told).
+    struct TPointAddressState {
+        bool Known = true;
+        QString Notice;
+    };
+    std::optional<TPointAddressState> BringAddressToPoint();
 
     void ShowInformationFailures(const QString& address);
     void ShowNotice(const QString& text);
+    void Explain(int row, const QString& why);
+    void ShowAmplificationCredit();
+    // For a line with rows that are empty or failed: whether the user wants it copied anyway.
+    bool ConfirmIncompleteCopy();
+    void ReportPageCallError(const std::exception* E);
+    void OpenOutside(const QUrl& url);
 
     void TimerExTimer(QObject* Sender);
     void GetMarkerPos();
@@ -100,6 +127,14 @@ private:
     QToolButton* SpeedButton5 = nullptr;
     std::unique_ptr<IPointGrid> FGridCells;
     std::unique_ptr<TPointBoundGrid> FPointGrid;
+    // The box's text as last set for a point, and the point's count of changes then.
+    struct TPointAddress {
+        QString Text;
+        quint64 PointChanges = 0;
+    };
+    std::optional<TPointAddress> FPointAddress;
+    // Counts the points the page has handed over; a tick's older snapshot then gives way.
+    quint64 FPointsReceived = 0;
 
     std::unique_ptr<TScriptGate> FScriptGate;
     bool TheFirstShow = true;

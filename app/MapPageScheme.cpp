@@ -29,11 +29,16 @@ void InstallMapPageScheme(QWebEngineProfile* profile)
         profile->installUrlSchemeHandler(SchemeName, new TMapPageSchemeHandler(profile));
 }
 
-QUrl MapPageUrl(const QString& layer)
+QUrl MapPageUrl(const QString& layer, const QString& point)
 {
     QUrl url(QStringLiteral("sondrava://app/velmora/GoogleMaps.html"));
+    QUrlQuery query;
     if (!layer.isEmpty())
-        url.setQuery(QUrlQuery{{QStringLiteral("layer"), layer}});
+        query.addQueryItem(QStringLiteral("layer"), layer);
+    if (!point.isEmpty())
+        query.addQueryItem(QStringLiteral("point"), point);
+    if (!query.isEmpty())
+        url.setQuery(query);
     return url;
 }
 

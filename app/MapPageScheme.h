@@ -14,8 +14,9 @@ void RegisterMapPageScheme();
 // Installs the handler on the profile unless it already has one.
 void InstallMapPageScheme(QWebEngineProfile* profile);
 
-// The address of the bundled map page, opening with that tile layer when one is given.
-QUrl MapPageUrl(const QString& layer = QString());
+// The address of the bundled map page, opening with that tile layer and the marker at that
+// point ("LAT,LON") when they are given.
+QUrl MapPageUrl(const QString& layer = QString(), const QString& point = QString());
 
 class TMapPageSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "app/SondravaApplication.h"
 
+#include "app/AssistiveTechnology.h"
 #include "app/MapBrowserProfile.h"
 #include "app/QtTranslations.h"
 #include "core/base/Exception.h"
@@ -7,6 +8,22 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QWebEngineProfile>
+
+namespace {
+
+// Adds a switch to those the browser engine reads at its start (QTWEBENGINE_CHROMIUM_FLAGS,
+// which outranks the command line's); a switch already there is not added twice.
+void AddBrowserEngineSwitch(const QByteArray& engineSwitch)
+{
+    QByteArray switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (switches.split(' ').contains(engineSwitch))
+        return;
+    if (!switches.isEmpty())
+        switches += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches + engineSwitch);
+}
+
+} // namespace
 
 TSondravaApplication::TSondravaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -16,6 +33,9 @@ TSondravaApplication::TSondravaApplication(int& argc, char** argv) : QApplicatio
     setDesktopFileName(QStringLiteral("org.sondrava.Sondrava"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.sondrava.Sondrava.svg")));
     InstallQtTranslations(*this);
+    // Before the browser engine starts with the map's profile, which reads its switches once.
+    if (AssistiveTechnologyActive())
+        AddBrowserEngineSwitch(QByteArrayLiteral("--force-renderer-accessibility"));
 }
 
 TSondravaApplication::~TSondravaApplication() = default;

@@ -99,8 +99,13 @@ void TInboundCalls::Dispatch(const TCall& iCall)
     for (qsizetype i = 0; i < call->Arguments.size(); ++i) {
         std::optional<TScriptValue> value = ScriptValueFromText(CleanArgument(call->Arguments[i]),
                                                                 method->Parameters[i]);
-        if (!value)
+        // A call that cannot be made is reported, like one whose method is missing: dropped
+        // without a word, the page's fault would show nowhere.
+        if (!value) {
+            Report(TInboundCallFailure::ArgumentNotConverted,
+                   QStringLiteral("%1 argument %2: %3").arg(method->Name).arg(i + 1).arg(call->Arguments[i].left(40)));
             return;
+        }
         handOver->Values.push_back(std::move(*value));
     }
 

@@ -12,7 +12,7 @@
 class TScriptMethodTable;
 
 // What a call can fail to find before it reaches a method.
-enum class TInboundCallFailure { TargetTypeNotFound, MethodNotFound, ParameterCountMismatch };
+enum class TInboundCallFailure { TargetTypeNotFound, MethodNotFound, ParameterCountMismatch, ArgumentNotConverted };
 
 // What the inbound calls need of their bridge. The claim test, the scheme and the reports
 // are used by the worker; the notifications come on the UI thread.
@@ -20,7 +20,8 @@ class IInboundCallHost {
 public:
     virtual bool ClaimsInboundUrl(const QString& iURL) = 0;
     virtual qsizetype InboundSchemeLength() const = 0;
-    // iDetail: the receiver's class name or the method name the call asked for.
+    // iDetail: the receiver's class name, the method name the call asked for, or for an
+    // argument that does not convert the method's name and the argument's text.
     virtual void ReportLookupFailure(TInboundCallFailure iFailure, const QString& iDetail) = 0;
     virtual void ReportInboundError(const std::exception& iError) = 0;
     virtual void BeforeInboundCall() = 0;

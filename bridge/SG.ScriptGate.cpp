@@ -92,6 +92,10 @@ void TScriptGate::ReportLookupFailure(TInboundCallFailure iFailure, const QStrin
         const TScriptGateParameterCountMismatch error(QStringLiteral("Parameter count mismatch."));
         return ReportCallError(&error);
     }
+    case TInboundCallFailure::ArgumentNotConverted: {
+        const TScriptGateException error(QStringLiteral("Argument not converted: ") + iDetail);
+        return ReportCallError(&error);
+    }
     }
 }
 

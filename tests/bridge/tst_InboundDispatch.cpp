@@ -132,7 +132,12 @@ private Q_SLOTS:
         QTest::newRow("text after the bracket") << "tarvek:SetAddress(1)x" << none << QStringList{mismatch};
         QTest::newRow("method not found") << "tarvek:Nope(1)" << none << QStringList{"worker: Method not found: Nope"};
         QTest::newRow("empty name") << "tarvek:(1)" << none << QStringList{"worker: Method not found: "};
-        QTest::newRow("not a number ends silently") << "tarvek:SetLatLon(x,1)" << none << none;
+        QTest::newRow("not a number is reported")
+            << "tarvek:SetLatLon(x,1)" << none
+            << QStringList{"worker: Argument not converted: SetLatLon argument 1: x"};
+        QTest::newRow("second argument not a number")
+            << "tarvek:SetLatLon(1,1.5.5)" << none
+            << QStringList{"worker: Argument not converted: SetLatLon argument 2: 1.5.5"};
         QTest::newRow("scheme alone ends silently") << "tarvek:" << none << none;
         QTest::newRow("claimed once decoded") << "%74arvek:SetAddress(x)" << QStringList{"SetAddress(x)"} << none;
         QTest::newRow("other scheme is not claimed") << "TARVEK:SetAddress(x)" << none << none;

@@ -27,7 +27,8 @@ const double TokyoLat = 35.681236;
 const double TokyoLon = 139.767125;
 const int StartZoom = 16;
 const QString NotFound = QStringLiteral("見つかりません");
-const QString NoConnection = QStringLiteral("通信できません");
+const QString SearchFailed = QStringLiteral("国土地理院の住所検索と通信できません");
+const QString AddressFailed = QStringLiteral("国土地理院の住所取得と通信できません");
 const QString NoTiles = QStringLiteral("地図画像を読み込めません");
 
 struct TLatLon {
@@ -71,6 +72,11 @@ bool ParsePosition(const QString& text, TLatLon* point)
         return false;
     *point = {match.captured(1).toDouble(), match.captured(2).toDouble()};
     return true;
+}
+
+QByteArray SetAddressCall(const QString& address)
+{
+    return "tarvek:SetAddress(" + QUrl::toPercentEncoding(u'"' + address + u'"') + ')';
 }
 
 QByteArray SetLatLonCall(const QString& position)
@@ -119,6 +125,8 @@ private:
     bool TilesLoaded();
     QPoint MarkerAnchor();
     void Search(const QString& address);
+    // The page's reports of the marker's point, without its other calls.
+    QList<QByteArray> Moves() const;
 
     QWebEngineProfile* FProfile = nullptr;
     TGsiRedirect* FRedirect = nullptr;
@@ -192,6 +200,15 @@ QPoint TestMapPage::MarkerAnchor()
                                     " return [r.left + 12, r.top + 41]; })()"))
                                  .toList();
     return tip.size() == 2 ? QPoint(qRound(tip[0].toDouble()), qRound(tip[1].toDouble())) : QPoint(-1, -1);
+}
+
+QList<QByteArray> TestMapPage::Moves() const
+{
+    QList<QByteArray> moves;
+    for (const QByteArray& call : FPage->HostCalls)
+        if (call.startsWith("tarvek:SetLatLon"))
+            moves << call;
+    return moves;
 }
 
 void TestMapPage::Search(const QString& address)
@@ -281,23 +298,24 @@ void TestMapPage::searchMovesMarkerAndMap_data()
     QTest::addColumn<QString>("position"); // afterwards
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("name"); // the found place's whole name, handed to the box
     QTest::newRow("hit") << "東京都新宿区西新宿2-8-1"
                          << "(35.689634, 139.692101)"
-                         << "" << 1;
+                         << "" << 1 << "東京都新宿区西新宿二丁目";
     QTest::newRow("hit far away") << "札幌市中央区北1条西2丁目"
                                   << "(43.062083, 141.354389)"
-                                  << "" << 1;
+                                  << "" << 1 << "北海道札幌市中央区北一条西二丁目";
     QTest::newRow("blanks around") << "  大阪 "
                                    << "(34.686316, 135.519711)"
-                                   << "" << 1;
+                                   << "" << 1 << "大阪府大阪市中央区";
     QTest::newRow("no hit") << "どこにもない町"
-                            << "(35.681236, 139.767125)" << NotFound << 1;
+                            << "(35.681236, 139.767125)" << NotFound << 1 << "";
     QTest::newRow("service fails") << "サーバーエラー"
-                                   << "(35.681236, 139.767125)" << NoConnection << 1;
+                                   << "(35.681236, 139.767125)" << SearchFailed << 1 << "";
     QTest::newRow("only blanks") << "   "
-                                 << "(35.681236, 139.767125)" << NotFound << 0;
+                                 << "(35.681236, 139.767125)" << NotFound << 0 << "";
     QTest::newRow("text that cannot be sent") << "\\uD800"
-                                              << "(35.681236, 139.767125)" << NoConnection << 0;
+                                              << "(35.681236, 139.767125)" << SearchFailed << 0 << "";
 }
 
 void TestMapPage::searchMovesMarkerAndMap()
@@ -306,12 +324,14 @@ void TestMapPage::searchMovesMarkerAndMap()
     QFETCH(QString, position);
     QFETCH(QString, notice);
     QFETCH(int, requests);
+    QFETCH(QString, name);
     const bool hit = notice.isEmpty();
 
     Search(address);
     if (hit) {
-        QTRY_COMPARE(FPage->HostCalls.size(), 1);
-        QCOMPARE(FPage->HostCalls.first(), SetLatLonCall(position));
+        QTRY_COMPARE(Moves().size(), 1);
+        QCOMPARE(Moves().first(), SetLatLonCall(position));
+        QTRY_COMPARE(FPage->HostCalls, (QList<QByteArray>{SetLatLonCall(position), SetAddressCall(name)}));
         // The map follows: the marker stands in its middle. The call to the host leaves while
         // the new tiles are on their way; they arrive all the same.
         QTRY_COMPARE(MarkerAnchor(), MapCentre);
@@ -369,7 +389,7 @@ void TestMapPage::searchesAreThrottled()
                      qPrintable(QString::number(requests[i].Time - requests[i - 1].Time)));
     }
     // Only the newest search moves the marker, and only once.
-    QCOMPARE(FPage->HostCalls, QList<QByteArray>{SetLatLonCall(position)});
+    QCOMPARE(Moves(), QList<QByteArray>{SetLatLonCall(position)});
 }
 
 void TestMapPage::reverseGeocodingGivesTheAddress_data()
@@ -400,7 +420,7 @@ void TestMapPage::reverseGeocodingGivesTheAddress_data()
     QTest::newRow("unknown municipality") << "番地不明の地点"
                                           << "" << NotFound;
     QTest::newRow("service fails") << "壊れる地点"
-                                   << "" << NoConnection;
+                                   << "" << AddressFailed;
 }
 
 void TestMapPage::reverseGeocodingGivesTheAddress()
@@ -410,7 +430,7 @@ void TestMapPage::reverseGeocodingGivesTheAddress()
     QFETCH(QString, notice);
     if (!address.isEmpty()) {
         Search(address);
-        QTRY_COMPARE(FPage->HostCalls.size(), 1);
+        QTRY_COMPARE(Moves().size(), 1);
     }
     const QString position = Position();
     TLatLon point;
@@ -447,10 +467,10 @@ void TestMapPage::everyAddressQuestionStartsAfresh()
 void TestMapPage::staleAddressAnswerDoesNotWin()
 {
     Search(QStringLiteral("遅い応答の地点"));
-    QTRY_COMPARE(FPage->HostCalls.size(), 1);
+    QTRY_COMPARE(Moves().size(), 1);
     Js(QStringLiteral("codeLatLng()")); // answered only after 2.5 s
     Search(QStringLiteral("東京都新宿区西新宿2-8-1"));
-    QTRY_COMPARE(FPage->HostCalls.size(), 2);
+    QTRY_COMPARE(Moves().size(), 2);
     Js(QStringLiteral("codeLatLng()"));
     QTRY_COMPARE(Js(QStringLiteral("getAddressAfter()")).toString(), QStringLiteral("日本 東京都新宿区西新宿二丁目"));
     QTRY_COMPARE_WITH_TIMEOUT(FServer->Events(QStringLiteral("answered"), ReverseHost).size(), 2, 5000);
@@ -590,12 +610,12 @@ void TestMapPage::worksWithoutNetwork()
     QCOMPARE(FPage->HostCalls.last(), SetLatLonCall(position));
 
     Search(QStringLiteral("大阪"));
-    QTRY_VERIFY(Notices().contains(NoConnection));
+    QTRY_VERIFY(Notices().contains(SearchFailed));
     QCOMPARE(Position(), position);
     Js(QStringLiteral("codeLatLng()"));
     QTest::qWait(1500);
     QCOMPARE(Js(QStringLiteral("getAddressAfter()")).toString(), QString());
-    QVERIFY(Notices().contains(NoConnection));
+    QVERIFY(Notices().contains(AddressFailed));
     QCOMPARE(FPage->HostCalls.size(), 2);
 }
 

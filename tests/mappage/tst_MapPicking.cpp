@@ -494,9 +494,14 @@ void TestMapPicking::candidateListIsWorkedByKeysAndMouse()
     QTRY_COMPARE(Texts(QStringLiteral(".candidates")), QStringList());
     QCOMPARE(Position(), position);
     QTest::qWait(200);
+    // A chosen place goes to the box by its whole name: the box names the marker's point.
     QList<QByteArray> calls{QByteArray("tarvek:FocusMap()")};
-    if (position != StartPosition)
+    if (position != StartPosition) {
         calls.append(QByteArray("tarvek:SetLatLon") + position.toLatin1().replace(' ', ""));
+        const QString name = position == u"(35.668889, 139.4775)" ? QStringLiteral("東京都府中市")
+                                                                  : QStringLiteral("広島県府中市");
+        calls.append("tarvek:SetAddress(" + QUrl::toPercentEncoding(u'"' + name + u'"') + ')');
+    }
     QCOMPARE(FPage->HostCalls, calls);
 }
 

@@ -1,11 +1,15 @@
 #include "WindowTesting.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWidget>
@@ -58,6 +62,34 @@ QString ClipboardOfTheDesktop()
     while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+TQuestionAnswerer::TQuestionAnswerer(const QString& button, const QString& screenshot)
+    : FButton(button), FScreenshot(screenshot)
+{
+    auto* look = new QTimer(this);
+    connect(look, &QTimer::timeout, this, &TQuestionAnswerer::Answer);
+    look->start(20);
+}
+
+void TQuestionAnswerer::Answer()
+{
+    auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!question || !question->isVisible() || question->property("answered").toBool())
+        return;
+    question->setProperty("answered", true);
+    FQuestions << question->text();
+    if (!FScreenshot.isEmpty()) {
+        QTest::qWait(300); // painted
+        const QString path = QCoreApplication::applicationDirPath() + u'/' + FScreenshot;
+        question->grab().save(path);
+        qInfo("screenshot: %s", qPrintable(path));
+        FScreenshot.clear();
+    }
+    if (auto* button = question->findChild<QPushButton*>(FButton))
+        button->click();
+    else
+        question->reject();
 }
 
 TPaintCount::TPaintCount(QWidget* widget) : QObject(widget), FWidget(widget)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWebEngineView;
@@ -34,6 +35,22 @@ QString ReadErrorLog(const QString& directory);
 
 // What another program reads from the clipboard; the window keeps serving it meanwhile.
 QString ClipboardOfTheDesktop();
+
+// While it lives, answers each question box the window shows (the one コピー asks before it
+// copies an incomplete line) with the button of that object name ("CopyAnyway", "DoNotCopy"),
+// and keeps the questions' texts. A screenshot of the first question goes to that file of the
+// test's folder when one is named.
+class TQuestionAnswerer : public QObject {
+public:
+    explicit TQuestionAnswerer(const QString& button, const QString& screenshot = QString());
+    QStringList Questions() const { return FQuestions; }
+
+private:
+    void Answer();
+    QString FButton;
+    QString FScreenshot;
+    QStringList FQuestions;
+};
 
 // Counts the paint events of a widget and its children while it lives.
 class TPaintCount : public QObject {

@@ -61,7 +61,8 @@ private Q_SLOTS:
             QStringLiteral("window.getPosAfter = function () { return '(35.6894989013672, 139.691696166992)'; }"));
 
         QVERIFY(FJshis.SetScenario(QStringLiteral("arv")));
-        FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("東京都新宿区西新宿二丁目"));
+        // The point's address, as the page hands it over after a typed point.
+        FForm->SetAddress(QStringLiteral("東京都新宿区西新宿二丁目"));
         QVERIFY(ClickButton(FForm.get(), "SpeedButton2"));
         const QJsonArray requests = FJshis.Requests();
         QCOMPARE(requests.size(), 1);

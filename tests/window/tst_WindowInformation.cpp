@@ -29,11 +29,13 @@ class TestWindowInformation : public QObject {
 private:
     void Click(const char* name) { QVERIFY(ClickButton(FForm.get(), name)); }
 
+    // The point, and its address as the page hands it over for that point (after a search or
+    // a typed point): the address belongs to the point, and 情報取得 takes it as it is.
     void SetPoint(const QString& address, const QString& latitude, const QString& longitude)
     {
-        FForm->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(address);
         FForm->SetCell(1, 0, latitude);
         FForm->SetCell(1, 1, longitude);
+        FForm->SetAddress(address);
     }
 
     QStringList Values() const
@@ -123,10 +125,13 @@ private Q_SLOTS:
                                                     << "35.6894989013672"
                                                     << " 139.691696166992"
                                                     << "arv" << QStringList{"", "", "", "", "1.29"} << 1 << "";
-        QTest::newRow("empty address does nothing") << ""
-                                                    << "35"
-                                                    << "135"
-                                                    << "arv" << before << 0 << "";
+        // 情報取得 asks the page for the marker's address, which the unreachable service cannot
+        // give: no area, only the point's amplification.
+        QTest::newRow("empty address, no address for the marker: the amplification only")
+            << ""
+            << "35"
+            << "135"
+            << "arv" << QStringList{"", "", "", "", "1.29"} << 1 << "";
         QTest::newRow("no latitude yet")
             << "東京都新宿区"
             << ""
@@ -159,6 +164,7 @@ private Q_SLOTS:
         QFETCH(QStringList, values);
         QFETCH(int, requests);
         QFETCH(QString, logged);
+        QVERIFY(WaitForMapPage());
         // The point first: rows written before it would belong to the point before.
         SetPoint(address, latitude, longitude);
         const QStringList before = {"old area", "old code", "old pref", "old city", "old factor"};
@@ -269,7 +275,7 @@ private Q_SLOTS:
 
         const QStringList notices = Notices();
         QCOMPARE(notices.contains(QStringLiteral("住所から市区町村を特定できません")), noMunicipality);
-        QCOMPARE(notices.contains(QStringLiteral("地盤増幅率を取得できません（詳細は HelperError.log）")),
+        QCOMPARE(notices.contains(QStringLiteral("J-SHIS から地盤増幅率を取得できません（詳細は HelperError.log）")),
                  noAmplification);
     }
 
@@ -277,7 +283,9 @@ private Q_SLOTS:
     {
         QVERIFY(WaitForMapPage());
         QVERIFY(!Notices().contains(QStringLiteral("コピーしました")));
+        const TQuestionAnswerer answerer(QStringLiteral("CopyAnyway"));
         Click("SpeedButton5");
+        QCOMPARE(answerer.Questions().size(), 1);
         QVERIFY(Notices().contains(QStringLiteral("コピーしました")));
     }
 
@@ -333,6 +341,7 @@ private Q_SLOTS:
 
     void copyOfAnEmptyGrid()
     {
+        const TQuestionAnswerer answerer(QStringLiteral("CopyAnyway"));
         Click("SpeedButton5");
         QCOMPARE(ClipboardOfTheDesktop(),
                  QStringLiteral("緯度=,経度=,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率="));

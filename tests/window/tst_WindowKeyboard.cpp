@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include <cmath>
 #include <memory>
 
 // The window as a keyboard user and a screen reader meet it: the focus chain, the shortcuts,
@@ -146,21 +147,31 @@ private Q_SLOTS:
     void ctrlCCopiesTheLine_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("line"); // the copy line, else the box's selected text
-        QTest::newRow("grid") << "StringGrid1" << true;
-        QTest::newRow("copy button") << "SpeedButton5" << true;
-        QTest::newRow("toolbar button") << "SpeedButton2" << true;
-        QTest::newRow("address box") << "Edit1" << false;
+        QTest::addColumn<bool>("selected"); // three characters of the box's text
+        QTest::addColumn<bool>("line");     // the copy line, else the box's selected text
+        QTest::newRow("grid") << "StringGrid1" << true << true;
+        QTest::newRow("copy button") << "SpeedButton5" << true << true;
+        QTest::newRow("toolbar button") << "SpeedButton2" << true << true;
+        QTest::newRow("address box with a selection") << "Edit1" << true << false;
+        // The focus stays in the box after 住所取得 or 情報取得 clicked with the mouse: nothing
+        // would be copied, and an older line pasted.
+        QTest::newRow("address box without a selection") << "Edit1" << false << true;
     }
     void ctrlCCopiesTheLine()
     {
         QFETCH(QString, control);
+        QFETCH(bool, selected);
         QFETCH(bool, line);
+        // The line is incomplete: コピー asks, and is told to copy.
+        const TQuestionAnswerer answerer(QStringLiteral("CopyAnyway"));
         FForm->SetCell(1, PointRow::Latitude, QStringLiteral("35.5"));
         FForm->SetCell(1, PointRow::AreaName, QStringLiteral("東京都２３区"));
         auto* box = Find<QLineEdit>("Edit1");
         box->setText(QStringLiteral("東京都新宿区"));
-        box->setSelection(3, 3);
+        if (selected)
+            box->setSelection(3, 3);
+        else
+            box->setCursorPosition(2);
         QGuiApplication::clipboard()->clear();
         auto* widget = Find<QWidget>(qPrintable(control));
         widget->setFocus();
@@ -246,6 +257,80 @@ private Q_SLOTS:
                  QStringLiteral("拡大"));
         QCOMPARE(PageText(QStringLiteral("document.querySelector('.leaflet-control-zoom-out').title")),
                  QStringLiteral("縮小"));
+    }
+
+    // Enter presses the button that has the focus, as Space does.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const TQuestionAnswerer answerer(QStringLiteral("CopyAnyway"));
+        FForm->SetCell(1, PointRow::Latitude, QStringLiteral("35.5"));
+        QGuiApplication::clipboard()->clear();
+        auto* copy = Find<QToolButton>("SpeedButton5");
+        copy->setFocus();
+        QTRY_COMPARE(Focused(), QStringLiteral("SpeedButton5"));
+
+        QTest::keyClick(copy, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                     QStringLiteral("緯度=35.5,経度=,エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率="));
+        QCOMPARE(answerer.Questions().size(), 1);
+    }
+
+    // With the marker focused, the arrows move the marker (Shift: farther) instead of the
+    // map, and the grid follows: in screen pixels at the map's zoom 16, as the page shows it.
+    void arrowsMoveTheFocusedMarker_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QPoint>("pixels"); // the marker's move on the screen
+        QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << QPoint(10, 0);
+        QTest::newRow("up") << int(Qt::Key_Up) << int(Qt::NoModifier) << QPoint(0, -10);
+        QTest::newRow("Shift+left") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QPoint(-50, 0);
+        QTest::newRow("Shift+down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QPoint(0, 50);
+    }
+    void arrowsMoveTheFocusedMarker()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QPoint, pixels);
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, PointRow::Latitude), QStringLiteral("35.681236"), 10000);
+        const QString markerAt = QStringLiteral(
+            "(function () { var r = document.querySelector("
+            "'.leaflet-marker-icon').getBoundingClientRect(); return r.left + ',' + r.top; })()");
+        const QStringList before = PageText(markerAt).split(u',');
+        Map()->focusProxy()->setFocus();
+        RunInPage(Map()->page(), QStringLiteral("document.querySelector('.leaflet-marker-icon').focus()"));
+        QTRY_COMPARE(Focused(), QStringLiteral("map:マーカ"));
+
+        QTest::keyClick(Map()->focusProxy(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QTRY_VERIFY(FForm->Cell(1, PointRow::Latitude) != QStringLiteral("35.681236")
+                    || FForm->Cell(1, PointRow::Longitude) != QStringLiteral(" 139.767125"));
+        // Degrees per screen pixel at zoom 16: 360 / 2^24 across; down the map, scaled by the
+        // cosine of the latitude.
+        const double perPixel = 360.0 / (256.0 * 65536.0);
+        const double latitude = FForm->Cell(1, PointRow::Latitude).toDouble();
+        const double longitude = FForm->Cell(1, PointRow::Longitude).trimmed().toDouble();
+        const double moveX = (longitude - 139.767125) / perPixel;
+        const double moveY = -(latitude - 35.681236) / (perPixel * std::cos(35.681236 * M_PI / 180));
+        QVERIFY2(std::abs(moveX - pixels.x()) < 1 && std::abs(moveY - pixels.y()) < 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(moveX).arg(moveY)));
+        // The map stays where it was: the marker moved on the screen by just as much.
+        const QStringList after = PageText(markerAt).split(u',');
+        QCOMPARE(after.size(), 2);
+        QVERIFY2(std::abs(after[0].toDouble() - before[0].toDouble() - pixels.x()) < 1
+                     && std::abs(after[1].toDouble() - before[1].toDouble() - pixels.y()) < 1,
+                 qPrintable(after.join(u',') + QStringLiteral(" from ") + before.join(u',')));
     }
 
     // A right click on the map opens no browser menu (back, reload, page source…).

@@ -11,6 +11,7 @@
 #include "core/text/JavaScriptLiteral.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -27,6 +28,15 @@ const QString SearchHost = QStringLiteral("msearch.gsi.go.jp");
 const QString TileHost = QStringLiteral("cyberjapandata.gsi.go.jp");
 
 } // namespace
+
+// Takes the addresses the window hands the system's browser.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public Q_SLOTS:
+    void Open(const QUrl& url) { Urls << url; }
+};
 
 // Picking the exact point in the real window with the real map page, the GSI services and
 // J-SHIS played by local stand-ins: coordinates pasted or typed into the address box, the
@@ -47,7 +57,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void OpenWindow()
+    void OpenWindow(const QString& startLatitude = QStringLiteral("35.681236"))
     {
         FForm = std::make_unique<TGoogleMapsForm>();
         FBrowser = FForm->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
@@ -62,7 +72,26 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
         QTRY_VERIFY_WITH_TIMEOUT(*loaded, 20000);
         // The polling has written the marker's start.
-        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.681236"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), startLatitude, 10000);
+    }
+
+    void WriteSettings(const QByteArray& content)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+        QFile settings(SettingsFile());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(content);
+    }
+
+    // The centre of the page's element that the selector finds, in the browser's pixels.
+    QPoint CentreOf(const QString& selector)
+    {
+        const QVariantList box = Run(QStringLiteral("(function () { var r = document.querySelector(%1)"
+                                                    ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                                    " r.top + r.height / 2]; })()")
+                                         .arg(JavaScriptStringLiteral(selector)))
+                                     .toList();
+        return box.size() == 2 ? QPoint(qRound(box[0].toDouble()), qRound(box[1].toDouble())) : QPoint();
     }
 
     // Types into the address box, as a Japanese input method hands over what was typed, and
@@ -199,10 +228,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<Qt::Key>>("keys"); // once the list is there
         QTest::addColumn<QString>("latitude");
         QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("box"); // a chosen place by its whole name; else what was typed
         QTest::newRow("Down, Enter: the second") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return} << "34.568333"
-                                                 << " 133.236667";
+                                                 << " 133.236667"
+                                                 << "広島県府中市";
         QTest::newRow("Escape: nothing moves") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Escape} << "35.681236"
-                                               << " 139.767125";
+                                               << " 139.767125"
+                                               << "府中市";
     }
     // Enter in the address box; the list takes the keyboard from the box, so arrows, Enter
     // and Esc work at once.
@@ -211,6 +243,7 @@ private Q_SLOTS:
         QFETCH(QList<Qt::Key>, keys);
         QFETCH(QString, latitude);
         QFETCH(QString, longitude);
+        QFETCH(QString, box);
         Enter(QStringLiteral("府中市"));
         QTRY_COMPARE_WITH_TIMEOUT(Texts(QStringLiteral(".candidates .pick-option")),
                                   (QStringList{QStringLiteral("東京都府中市"), QStringLiteral("広島県府中市")}), 5000);
@@ -224,7 +257,7 @@ private Q_SLOTS:
         QTRY_COMPARE(Texts(QStringLiteral(".candidates")), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), latitude, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 1), longitude, 5000);
-        QCOMPARE(Edit()->text(), QStringLiteral("府中市"));
+        QTRY_COMPARE(Edit()->text(), box);
         QCOMPARE(Log(), QString());
     }
 
@@ -292,6 +325,80 @@ private Q_SLOTS:
         QCOMPARE(FBrowser->url(), MapPageUrl(QStringLiteral("pale")));
         QCOMPARE(Texts(QStringLiteral(".layer-button")), QStringList{QStringLiteral("淡色地図")});
         SaveScreenshot(QStringLiteral("window-layer-pale.png"));
+    }
+
+    // Closed, the window keeps the marker's point; the next start opens there.
+    void pointSurvivesARestart()
+    {
+        Enter(QStringLiteral("35.689634, 139.692101"));
+        QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), QStringLiteral("35.689634"), 5000);
+        QVERIFY(FForm->close());
+        QCOMPARE(Settings(), QByteArray("[map]\npoint=\"35.689634,139.692101\"\n"));
+        FForm.reset();
+        AppClosing = false;
+        OpenWindow(QStringLiteral("35.689634"));
+        QCOMPARE(FBrowser->url(), MapPageUrl(QString(), QStringLiteral("35.689634,139.692101")));
+        QCOMPARE(FForm->Cell(1, 1), QStringLiteral(" 139.692101"));
+        QCOMPARE(Log(), QString());
+    }
+
+    // A stored point that is none, or lies outside the map's window on Japan, is not used.
+    void unusableStoredPointOpensAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("beyond Japan") << QByteArray("[map]\npoint=\"51.5074,-0.1278\"\n");
+        QTest::newRow("words") << QByteArray("[map]\npoint=\"north,east\"\n");
+        QTest::newRow("one number") << QByteArray("[map]\npoint=35.5\n");
+        QTest::newRow("a script") << QByteArray("[map]\npoint=\"35.5,139.5');alert(1);//\"\n");
+    }
+    void unusableStoredPointOpensAtTheStart()
+    {
+        QFETCH(QByteArray, content);
+        FForm.reset();
+        WriteSettings(content);
+        OpenWindow();
+        QCOMPARE(FBrowser->url(), MapPageUrl());
+    }
+
+    // The attribution's links open in the system's browser; the map stays.
+    void linksOpenOutside_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("地理院タイル") << ".leaflet-control-attribution a[href*='gsi']"
+                                      << "https://maps.gsi.go.jp/development/ichiran.html";
+        QTest::newRow("Leaflet") << ".leaflet-control-attribution a[href*='leaflet']"
+                                 << "https://leafletjs.com/";
+    }
+    void linksOpenOutside()
+    {
+        QFETCH(QString, selector);
+        QFETCH(QString, url);
+        TOpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "Open");
+        const QPoint link = CentreOf(selector);
+        QVERIFY(!link.isNull());
+        QTest::mouseClick(FBrowser->focusProxy(), Qt::LeftButton, {}, link);
+        QTRY_COMPARE(opened.Urls, QList<QUrl>{QUrl(url)});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(FBrowser->url(), MapPageUrl());
+        QCOMPARE(Log(), QString());
+    }
+
+    // J-SHIS's credit stands in the attribution while the grid shows its factor.
+    void creditShowsWithTheFactor()
+    {
+        const QString credit = QStringLiteral("出典：防災科研 J-SHIS");
+        const QString attribution = QStringLiteral(
+            "document.querySelector('.leaflet-control-attribution').textContent");
+        QVERIFY(!Run(attribution).toString().contains(credit));
+        QVERIFY(ClickButton(FForm.get(), "SpeedButton2"));
+        QCOMPARE(FForm->Cell(1, 6), QStringLiteral("1.29"));
+        QTRY_VERIFY2(Run(attribution).toString().contains(credit), qPrintable(Run(attribution).toString()));
+        SaveScreenshot(QStringLiteral("window-jshis-credit.png"));
+        QTest::mouseClick(FBrowser->focusProxy(), Qt::LeftButton, {}, QPoint(60, 200)); // the point moves
+        QTRY_COMPARE(FForm->Cell(1, 6), QString());
+        QTRY_VERIFY(!Run(attribution).toString().contains(credit));
     }
 
     void unusableSettingsOpenTheStandardMap_data()

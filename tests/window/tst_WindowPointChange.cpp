@@ -57,8 +57,10 @@ private:
             .split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // The rows emptied by a move make コピー ask first: the line is copied as the user agrees.
     QString CopiedLine()
     {
+        const TQuestionAnswerer answerer(QStringLiteral("CopyAnyway"));
         QGuiApplication::clipboard()->clear();
         if (!ClickButton(FForm.get(), "SpeedButton5"))
             return QStringLiteral("<no copy button>");
@@ -95,7 +97,8 @@ private:
     void LookUpTheStartPoint()
     {
         QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), StartLatitude, 10000);
-        Edit()->setText(Marunouchi);
+        QVERIFY(ClickButton(FForm.get(), "SpeedButton1"));
+        QCOMPARE(Edit()->text(), Marunouchi);
         Click("SpeedButton2");
         QCOMPARE(Information(), MarunouchiInformation);
         QCOMPARE(FForm->Cell(1, 0), StartLatitude);
@@ -131,14 +134,20 @@ private Q_SLOTS:
     void movingThePointTakesItsInformationAway_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("drag") << "drag";
-        QTest::newRow("map click") << "map click";
-        QTest::newRow("search") << "search";
-        QTest::newRow("page call") << "page call";
+        // What 情報取得 writes next, as the notice asks: the new point's own (the drag lands
+        // where the stand-in answers 中央区; at sea, with no address, the amplification only);
+        // none for a point the page
+        // reports while its marker stays, which the polling takes back.
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("drag") << "drag" << QStringList{"東京都２３区", "350", "東京都", "中央区", "1.29"};
+        QTest::newRow("map click") << "map click" << QStringList{"", "", "", "", "1.29"};
+        QTest::newRow("search") << "search" << QStringList{"東京都２３区", "350", "東京都", "新宿区", "1.29"};
+        QTest::newRow("page call") << "page call" << QStringList();
     }
     void movingThePointTakesItsInformationAway()
     {
         QFETCH(QString, how);
+        QFETCH(QStringList, after);
         LookUpTheStartPoint();
 
         Move(how);
@@ -157,10 +166,12 @@ private Q_SLOTS:
         QVERIFY2(line.endsWith(QStringLiteral(",エリア名=,エリアコード=,都道府県=,市区町村=,地盤増幅率=")),
                  qPrintable(line));
 
-        // The usual way on: 情報取得 at the new point fills the rows again.
-        Edit()->setText(Marunouchi);
-        Click("SpeedButton2");
-        QCOMPARE(Information(), MarunouchiInformation);
+        // The way on that the notice names: 情報取得 fills the rows for the new point, never
+        // with the area of the point before.
+        if (!after.isEmpty()) {
+            Click("SpeedButton2");
+            QCOMPARE(Information(), after);
+        }
         QCOMPARE(ReadErrorLog(FWork.path()), QString());
     }
 
@@ -190,7 +201,7 @@ private Q_SLOTS:
         else
             QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), StartLatitude, 10000);
         QVERIFY(FJshis.SetScenario(QStringLiteral("held")));
-        Edit()->setText(Marunouchi);
+        FForm->SetAddress(Marunouchi); // as the page hands over the point's address
         bool moved = false;
         QTimer::singleShot(0, FForm.get(), [&] {
             // Inside the wait for J-SHIS, which holds its answer back.
