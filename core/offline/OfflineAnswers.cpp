@@ -7,6 +7,8 @@
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
 
+#include <QHash>
+
 #include <gdal.h>
 #include <geos_c.h>
 #include <ogr_api.h>
@@ -23,6 +25,91 @@ TJshisValue Value(const QString& text)
 
 } // namespace
 
+// What the store holds of one model: the first meshes it covers and, for those asked often,
+// their rows in memory. Texts are kept once each in a pool and the rows hold their indices:
+// a model has few distinct values, and a row in memory takes 20 bytes.
+struct TOfflineMeshValues::TModelValues {
+    // Lookups in a first mesh asked row by row before the whole first mesh is read.
+    static constexpr int LookupsBeforeReading = 32;
+    static constexpr std::int64_t CodesPerFirstMesh = 1000000;
+
+    struct TFirstMesh {
+        int Lookups = 0;
+        bool Read = false;
+        std::vector<std::uint32_t> Codes; // the code less the first mesh's, ascending
+        std::vector<std::array<std::uint32_t, 4>> Rows;
+    };
+
+    QString Kind;
+    QString Model;
+    QHash<int, TFirstMesh> FirstMeshes; // every first mesh the store covers
+    std::vector<QString> Texts;
+    QHash<QString, std::uint32_t> TextIndex;
+    std::unique_ptr<TSqliteStatement> Select;      // one row by code
+    std::unique_ptr<TSqliteStatement> SelectRange; // the rows of a first mesh
+
+    std::uint32_t Pooled(const QString& text)
+    {
+        const auto known = TextIndex.constFind(text);
+        if (known != TextIndex.cend())
+            return *known;
+        const auto index = std::uint32_t(Texts.size());
+        Texts.push_back(text);
+        TextIndex.insert(text, index);
+        return index;
+    }
+
+    std::array<QString, 4> TextsOf(const TSqliteStatement& statement, int first) const
+    {
+        if (Kind == QLatin1String(GroundKind)) {
+            const int landform = int(statement.Integer(first));
+            return {QString::number(landform), LandformName(landform), statement.Text(first + 1),
+                    statement.Text(first + 2)};
+        }
+        return {statement.Text(first), statement.Text(first + 1), statement.Text(first + 2), statement.Text(first + 3)};
+    }
+
+    void ReadWhole(TFirstMesh& firstMesh, int number)
+    {
+        SelectRange->Bind(1, number * CodesPerFirstMesh);
+        SelectRange->Bind(2, (number + 1) * CodesPerFirstMesh);
+        while (SelectRange->Step()) {
+            const std::array<QString, 4> texts = TextsOf(*SelectRange, 1);
+            firstMesh.Codes.push_back(std::uint32_t(SelectRange->Integer(0) - number * CodesPerFirstMesh));
+            firstMesh.Rows.push_back({Pooled(texts[0]), Pooled(texts[1]), Pooled(texts[2]), Pooled(texts[3])});
+        }
+        SelectRange->Reset();
+        firstMesh.Read = true;
+    }
+
+    TStored<std::array<QString, 4>> Row(std::int64_t meshCode)
+    {
+        TStored<std::array<QString, 4>> stored;
+        const int number = FirstMeshOf(meshCode);
+        const auto found = FirstMeshes.find(number);
+        if (found == FirstMeshes.end())
+            return stored;
+        stored.Held = true;
+        TFirstMesh& firstMesh = *found;
+        if (!firstMesh.Read && ++firstMesh.Lookups > LookupsBeforeReading)
+            ReadWhole(firstMesh, number);
+        if (firstMesh.Read) {
+            const auto code = std::uint32_t(meshCode - number * CodesPerFirstMesh);
+            const auto at = std::lower_bound(firstMesh.Codes.cbegin(), firstMesh.Codes.cend(), code);
+            if (at != firstMesh.Codes.cend() && *at == code) {
+                const std::array<std::uint32_t, 4>& row = firstMesh.Rows[size_t(at - firstMesh.Codes.cbegin())];
+                stored.Found = std::array<QString, 4>{Texts[row[0]], Texts[row[1]], Texts[row[2]], Texts[row[3]]};
+            }
+            return stored;
+        }
+        Select->Bind(1, meshCode);
+        if (Select->Step())
+            stored.Found = TextsOf(*Select, 0);
+        Select->Reset();
+        return stored;
+    }
+};
+
 TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
     : FDatabase(std::make_unique<TSqliteDatabase>(storePath, TSqliteDatabase::TMode::ReadOnly))
 {
@@ -33,72 +120,71 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
     while (coverage.Step()) {
         const QString kind = coverage.Text(0);
         const QString model = coverage.Text(1);
-        auto known = std::find_if(FCoverage.begin(), FCoverage.end(),
-                                  [&](const TCoverage& each) { return each.Kind == kind && each.Model == model; });
-        if (known == FCoverage.end())
-            known = FCoverage.insert(FCoverage.end(), TCoverage{kind, model, {}});
-        known->FirstMeshes.insert(int(coverage.Integer(2)));
+        auto known = std::find_if(FModels.begin(), FModels.end(), [&](const std::unique_ptr<TModelValues>& each) {
+            return each->Kind == kind && each->Model == model;
+        });
+        if (known == FModels.end()) {
+            auto values = std::make_unique<TModelValues>();
+            values->Kind = kind;
+            values->Model = model;
+            known = FModels.insert(FModels.end(), std::move(values));
+        }
+        (*known)->FirstMeshes.insert(int(coverage.Integer(2)), {});
     }
 }
 
 TOfflineMeshValues::~TOfflineMeshValues() = default;
 
-bool TOfflineMeshValues::Covers(const TJshisModel& model, std::int64_t meshCode) const
+TOfflineMeshValues::TModelValues* TOfflineMeshValues::ValuesOf(const TJshisModel& model)
 {
     const QLatin1String kind(model.Api == TJshisApi::ShallowStructure ? GroundKind : HazardKind);
-    for (const TCoverage& coverage : FCoverage) {
-        if (coverage.Model == model.Path && coverage.Kind == kind)
-            return coverage.FirstMeshes.contains(FirstMeshOf(meshCode));
+    for (const std::unique_ptr<TModelValues>& values : FModels) {
+        if (values->Model != model.Path || values->Kind != kind)
+            continue;
+        if (!values->Select) {
+            const QString columns = model.Api == TJshisApi::ShallowStructure
+                ? QStringLiteral("jcode, avs, arv")
+                : QStringLiteral("t30_i45_ps, t30_i50_ps, t30_i55_ps, t30_i60_ps");
+            const QString table = SqlIdentifier(MeshTable(model));
+            values->Select = std::make_unique<TSqliteStatement>(
+                *FDatabase, QStringLiteral("SELECT %1 FROM %2 WHERE code = ?").arg(columns, table));
+            values->SelectRange = std::make_unique<TSqliteStatement>(
+                *FDatabase,
+                QStringLiteral("SELECT code, %1 FROM %2 WHERE code >= ? AND code < ? ORDER BY code")
+                    .arg(columns, table));
+        }
+        return values.get();
     }
-    return false;
+    return nullptr;
 }
 
-TSqliteStatement* TOfflineMeshValues::StatementFor(const TJshisModel& model)
+TStored<std::array<QString, 4>> TOfflineMeshValues::Row(const TJshisModel& model, std::int64_t meshCode)
 {
-    const QString table = MeshTable(model);
-    auto found = FStatements.find(table);
-    if (found == FStatements.end()) {
-        const QString columns = model.Api == TJshisApi::ShallowStructure
-            ? QStringLiteral("jcode, avs, arv")
-            : QStringLiteral("t30_i45_ps, t30_i50_ps, t30_i55_ps, t30_i60_ps");
-        found = FStatements.insert(
-            table,
-            std::make_shared<TSqliteStatement>(
-                *FDatabase, QStringLiteral("SELECT %1 FROM %2 WHERE code = ?").arg(columns, SqlIdentifier(table))));
-    }
-    return found->get();
+    TModelValues* values = ValuesOf(model);
+    return values ? values->Row(meshCode) : TStored<std::array<QString, 4>>();
 }
 
 TStored<TGroundProfile> TOfflineMeshValues::Ground(const TJshisModel& model, std::int64_t meshCode)
 {
+    const TStored<std::array<QString, 4>> row = Row(model, meshCode);
     TStored<TGroundProfile> stored;
-    if (!Covers(model, meshCode))
-        return stored;
-    stored.Held = true;
-    TSqliteStatement& select = *StatementFor(model);
-    select.Bind(1, meshCode);
-    if (select.Step()) {
-        const int landform = int(select.Integer(0));
-        stored.Found = TGroundProfile{Value(select.Text(2)), Value(select.Text(1)), Value(QString::number(landform)),
-                                      Value(LandformName(landform))};
+    stored.Held = row.Held;
+    if (row.Found) {
+        const std::array<QString, 4>& texts = *row.Found;
+        stored.Found = TGroundProfile{Value(texts[3]), Value(texts[2]), Value(texts[0]), Value(texts[1])};
     }
-    select.Reset();
     return stored;
 }
 
 TStored<THazardProfile> TOfflineMeshValues::Hazard(const TJshisModel& model, std::int64_t meshCode)
 {
+    const TStored<std::array<QString, 4>> row = Row(model, meshCode);
     TStored<THazardProfile> stored;
-    if (!Covers(model, meshCode))
-        return stored;
-    stored.Held = true;
-    TSqliteStatement& select = *StatementFor(model);
-    select.Bind(1, meshCode);
-    if (select.Step()) {
-        stored.Found = THazardProfile{Value(select.Text(0)), Value(select.Text(1)), Value(select.Text(2)),
-                                      Value(select.Text(3))};
+    stored.Held = row.Held;
+    if (row.Found) {
+        const std::array<QString, 4>& texts = *row.Found;
+        stored.Found = THazardProfile{Value(texts[0]), Value(texts[1]), Value(texts[2]), Value(texts[3])};
     }
-    select.Reset();
     return stored;
 }
 
