@@ -127,6 +127,9 @@ struct TOfflineMeshValues::TModelValues {
                 PooledRow(*SelectRange, firstMesh.Rows.empty() ? nullptr : &firstMesh.Rows.back()));
         }
         SelectRange->Reset();
+        // Held for the rest of the run: no room left over from growing.
+        firstMesh.Codes.shrink_to_fit();
+        firstMesh.Rows.shrink_to_fit();
         firstMesh.Read = true;
     }
 
