@@ -36,7 +36,7 @@ char SubdivisionDigit(bool north, bool east)
 
 } // namespace
 
-std::optional<QString> QuarterMeshCode(double latitude, double longitude)
+std::optional<std::int64_t> QuarterMeshNumber(double latitude, double longitude)
 {
     const std::optional<long long> south = QuartersBelow(latitude, QuartersPerLatitudeDegree);
     const std::optional<long long> west = QuartersBelow(longitude, QuartersPerLongitudeDegree);
@@ -51,13 +51,28 @@ std::optional<QString> QuarterMeshCode(double latitude, double longitude)
     const int inSecondWest = inFirstWest % QuartersPerSecondMesh;
     const int inThirdSouth = inSecondSouth % QuartersPerThirdMesh;
     const int inThirdWest = inSecondWest % QuartersPerThirdMesh;
-    QString code =
-        QStringLiteral("%1%2").arg(firstLatitude, 2, 10, QChar(u'0')).arg(firstLongitude, 2, 10, QChar(u'0'));
-    code += QChar(u'0' + inFirstSouth / QuartersPerSecondMesh);
-    code += QChar(u'0' + inFirstWest / QuartersPerSecondMesh);
-    code += QChar(u'0' + inSecondSouth / QuartersPerThirdMesh);
-    code += QChar(u'0' + inSecondWest / QuartersPerThirdMesh);
-    code += QChar::fromLatin1(SubdivisionDigit(inThirdSouth >= 2, inThirdWest >= 2));
-    code += QChar::fromLatin1(SubdivisionDigit(inThirdSouth % 2 == 1, inThirdWest % 2 == 1));
+    std::int64_t code = firstLatitude * 100 + firstLongitude;
+    for (const int digit : {inFirstSouth / QuartersPerSecondMesh, inFirstWest / QuartersPerSecondMesh,
+                            inSecondSouth / QuartersPerThirdMesh, inSecondWest / QuartersPerThirdMesh,
+                            SubdivisionDigit(inThirdSouth >= 2, inThirdWest >= 2) - '0',
+                            SubdivisionDigit(inThirdSouth % 2 == 1, inThirdWest % 2 == 1) - '0'})
+        code = code * 10 + digit;
     return code;
+}
+
+QString QuarterMeshText(std::int64_t code)
+{
+    constexpr int Digits = 10;
+    QString text(Digits, u'0');
+    for (int i = Digits - 1; i >= 0 && code > 0; --i, code /= 10)
+        text[i] = QChar(u'0' + int(code % 10));
+    return text;
+}
+
+std::optional<QString> QuarterMeshCode(double latitude, double longitude)
+{
+    const std::optional<std::int64_t> code = QuarterMeshNumber(latitude, longitude);
+    if (!code)
+        return std::nullopt;
+    return QuarterMeshText(*code);
 }

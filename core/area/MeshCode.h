@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // The 10-digit code of the 250 m mesh (JIS X 0410 quarter grid square) that holds a point
@@ -11,3 +12,10 @@
 // 3 north-west, 4 north-east. A point on an edge belongs to the mesh north or east of it.
 // Nothing for NaN or a point outside latitude [0, 66 2/3) and longitude [100, 180].
 std::optional<QString> QuarterMeshCode(double latitude, double longitude);
+
+// The same code as a number (5339452341 for "5339452341"), for lookups by code that need no
+// text; the text is this number in ten digits.
+std::optional<std::int64_t> QuarterMeshNumber(double latitude, double longitude);
+
+// The ten digits of a mesh code given as a number.
+QString QuarterMeshText(std::int64_t code);

@@ -3,10 +3,9 @@
 #include "core/jshis/JshisAnswer.h"
 #include "core/jshis/JshisApi.h"
 
-#include <QHash>
-#include <QList>
-#include <QSet>
 #include <QString>
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +23,10 @@ struct TStored {
     std::optional<Value> Found;
 };
 
-// The mesh values of the store, asked one mesh at a time. Used from one thread.
+// The mesh values of the store. A first mesh asked often is read whole into memory, so that a
+// long list of sites costs one range read per first mesh and model, not one query per site;
+// one asked a few times only is asked row by row, so that a single site reads little. Used
+// from one thread.
 class TOfflineMeshValues {
 public:
     // Throws TException for a store that cannot be read.
@@ -35,19 +37,14 @@ public:
     TStored<THazardProfile> Hazard(const TJshisModel& model, std::int64_t meshCode);
 
 private:
-    TSqliteStatement* StatementFor(const TJshisModel& model);
-    bool Covers(const TJshisModel& model, std::int64_t meshCode) const;
+    struct TModelValues;
+    // The model's four texts at the mesh (ground: landform code, landform name, AVS30, ARV;
+    // hazard: the four probabilities), where the store covers the mesh.
+    TStored<std::array<QString, 4>> Row(const TJshisModel& model, std::int64_t meshCode);
+    TModelValues* ValuesOf(const TJshisModel& model);
 
     std::unique_ptr<TSqliteDatabase> FDatabase;
-    // The first meshes each model covers; the models are few, so a list asked without building
-    // a key for each lookup.
-    struct TCoverage {
-        QString Kind;
-        QString Model;
-        QSet<int> FirstMeshes;
-    };
-    QList<TCoverage> FCoverage;
-    QHash<QString, std::shared_ptr<TSqliteStatement>> FStatements;
+    std::vector<std::unique_ptr<TModelValues>> FModels;
 };
 
 // Where a point's municipality is by the store's municipal areas: its code and, for the two

@@ -113,6 +113,14 @@ QString TSqliteStatement::Text(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(FStatement, column));
 }
 
+std::optional<std::string_view> TSqliteStatement::Utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStatement, column));
+    if (!text)
+        return std::nullopt;
+    return std::string_view(text, size_t(sqlite3_column_bytes(FStatement, column)));
+}
+
 bool TSqliteStatement::IsNull(int column) const
 {
     return sqlite3_column_type(FStatement, column) == SQLITE_NULL;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,6 +50,8 @@ public:
     std::int64_t Integer(int column) const;
     double Real(int column) const;
     QString Text(int column) const; // null for NULL
+    // The text's UTF-8 as SQLite holds it, valid until the next step; none for NULL.
+    std::optional<std::string_view> Utf8(int column) const;
     bool IsNull(int column) const;
 
 private:

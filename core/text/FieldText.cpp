@@ -2,6 +2,8 @@
 
 #include "core/text/ControlCharacter.h"
 
+#include <algorithm>
+
 namespace {
 
 // Calls visit(character, units) for each character of the text in turn: a surrogate pair is
@@ -30,6 +32,13 @@ bool MustNotShow(char32_t character)
 
 QString OneLineField(QStringView text)
 {
+    // Most fields are plain text, copied whole; a surrogate goes the long way, which pairs it.
+    const auto mayBeReplaced = [](QChar unit) {
+        return (unit.unicode() < 0x20 || unit.unicode() >= 0x7F)
+            && (unit.isSurrogate() || MustNotShow(char32_t(unit.unicode())));
+    };
+    if (std::none_of(text.begin(), text.end(), mayBeReplaced))
+        return text.toString();
     QString field;
     field.reserve(text.size());
     ForEachCharacter(text, [&](char32_t character, QStringView units) {
@@ -44,7 +53,8 @@ QString OneLineField(QStringView text)
 QString CsvField(QStringView text)
 {
     const QString field = OneLineField(text);
-    if (!field.contains(u',') && !field.contains(u'"') && field.trimmed() == field)
+    const bool padded = !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
+    if (!field.contains(u',') && !field.contains(u'"') && !padded)
         return field;
     return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }

@@ -84,24 +84,25 @@ std::optional<QString> TOfflineSources::Amplification(const TPointLine& point, Q
     const float longitude = float(point.Longitude);
     if (!IsInMeshInfoRange(latitude, longitude, 3))
         return QString(); // not asked online either
-    const std::optional<QString> meshCode = QuarterMeshCode(latitude, longitude);
-    const std::optional<TJshisModel> model = GroundModelOf(u"V3");
+    const std::optional<std::int64_t> meshCode = QuarterMeshNumber(latitude, longitude);
+    static const TJshisModel model = *GroundModelOf(u"V3");
     TStored<TGroundProfile> stored;
     if (FMeshes && meshCode)
-        stored = FMeshes->Ground(*model, meshCode->toLongLong());
+        stored = FMeshes->Ground(model, *meshCode);
     if (!stored.Held) {
         if (FMode == TSourceMode::Auto)
             return std::nullopt;
         error = QStringLiteral("J-SHIS: ")
-            + NoOfflineData(QStringLiteral("for J-SHIS sstrct/V3 at mesh %1").arg(meshCode.value_or(QString())),
-                            FileToImport(*model));
+            + NoOfflineData(QStringLiteral("for J-SHIS sstrct/V3 at mesh %1")
+                                .arg(meshCode ? QuarterMeshText(*meshCode) : QString()),
+                            FileToImport(model));
         return QString();
     }
     return stored.Found ? stored.Found->Amplification.Text : QString();
 }
 
 template <typename Profile, typename Ask>
-std::optional<TJshisResult<Profile>> TOfflineSources::Stored(const TJshisModel& model, const QString& meshCode,
+std::optional<TJshisResult<Profile>> TOfflineSources::Stored(const TJshisModel& model, std::int64_t meshCode,
                                                              const Ask& ask)
 {
     if (FMode == TSourceMode::Online)
@@ -113,23 +114,24 @@ std::optional<TJshisResult<Profile>> TOfflineSources::Stored(const TJshisModel& 
     if (!stored.Held) {
         if (FMode == TSourceMode::Auto)
             return std::nullopt;
-        result.Failure = NoOfflineData(QStringLiteral("at mesh %1").arg(meshCode), FileToImport(model));
+        result.Failure = NoOfflineData(QStringLiteral("at mesh %1").arg(QuarterMeshText(meshCode)),
+                                       FileToImport(model));
         return result;
     }
     result.Outcome = stored.Found ? TJshisOutcome::Answered : TJshisOutcome::NoData;
     if (stored.Found)
-        result.Value = *stored.Found;
+        result.Value = std::move(*stored.Found);
     return result;
 }
 
-std::optional<TJshisResult<TGroundProfile>> TOfflineSources::Ground(const TJshisModel& model, const QString& meshCode)
+std::optional<TJshisResult<TGroundProfile>> TOfflineSources::Ground(const TJshisModel& model, std::int64_t meshCode)
 {
-    return Stored<TGroundProfile>(
-        model, meshCode, [&](TOfflineMeshValues& meshes) { return meshes.Ground(model, meshCode.toLongLong()); });
+    return Stored<TGroundProfile>(model, meshCode,
+                                  [&](TOfflineMeshValues& meshes) { return meshes.Ground(model, meshCode); });
 }
 
-std::optional<TJshisResult<THazardProfile>> TOfflineSources::Hazard(const TJshisModel& model, const QString& meshCode)
+std::optional<TJshisResult<THazardProfile>> TOfflineSources::Hazard(const TJshisModel& model, std::int64_t meshCode)
 {
-    return Stored<THazardProfile>(
-        model, meshCode, [&](TOfflineMeshValues& meshes) { return meshes.Hazard(model, meshCode.toLongLong()); });
+    return Stored<THazardProfile>(model, meshCode,
+                                  [&](TOfflineMeshValues& meshes) { return meshes.Hazard(model, meshCode); });
 }

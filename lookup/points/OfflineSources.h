@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -43,12 +44,12 @@ public:
 
     // A profile model's answer about a mesh from the store; nothing when the service is to be
     // asked. Offline, a mesh the store does not hold is a failure naming the file to import.
-    std::optional<TJshisResult<TGroundProfile>> Ground(const TJshisModel& model, const QString& meshCode);
-    std::optional<TJshisResult<THazardProfile>> Hazard(const TJshisModel& model, const QString& meshCode);
+    std::optional<TJshisResult<TGroundProfile>> Ground(const TJshisModel& model, std::int64_t meshCode);
+    std::optional<TJshisResult<THazardProfile>> Hazard(const TJshisModel& model, std::int64_t meshCode);
 
 private:
     template <typename Profile, typename Ask>
-    std::optional<TJshisResult<Profile>> Stored(const TJshisModel& model, const QString& meshCode, const Ask& ask);
+    std::optional<TJshisResult<Profile>> Stored(const TJshisModel& model, std::int64_t meshCode, const Ask& ask);
 
     TSourceMode FMode;
     std::unique_ptr<TOfflineMeshValues> FMeshes;

@@ -15,7 +15,7 @@ QString ModelName(const TJshisModel& model)
 
 // The result's value when answered (no data: empty values), and why any part of it is missing.
 template <typename Profile>
-Profile Taken(const TJshisResult<Profile>& result, const TJshisModel& model, QStringList& errors)
+Profile Taken(TJshisResult<Profile>&& result, const TJshisModel& model, QStringList& errors)
 {
     const QString name = ModelName(model);
     switch (result.Outcome) {
@@ -24,7 +24,7 @@ Profile Taken(const TJshisResult<Profile>& result, const TJshisModel& model, QSt
             if (!value->Problem.isEmpty())
                 errors.append(name + QStringLiteral(": ") + value->Problem);
         }
-        return result.Value;
+        return std::move(result.Value);
     case TJshisOutcome::NoData:
         break;
     case TJshisOutcome::RequestFailed:
@@ -35,9 +35,14 @@ Profile Taken(const TJshisResult<Profile>& result, const TJshisModel& model, QSt
     return Profile();
 }
 
-template <typename Profile, typename AskApi>
-TJshisResult<Profile> Answer(TMeshAnswers<Profile>& answers, const QString& meshCode, const AskApi& ask)
+// The store's answer where it has one: it answers at once, so it is not kept among the run's
+// answers, which would only copy it. Else the run's answer, else the service's.
+template <typename Profile, typename AskStore, typename AskApi>
+TJshisResult<Profile> Answer(TMeshAnswers<Profile>& answers, const QString& meshCode, const AskStore& askStore,
+                             const AskApi& ask)
 {
+    if (std::optional<TJshisResult<Profile>> stored = askStore())
+        return std::move(*stored);
     if (const TJshisResult<Profile>* known = answers.Find(meshCode))
         return *known;
     TJshisResult<Profile> result = ask();
@@ -68,27 +73,22 @@ TProfileLookup::TProfileLookup(const TProfileRequest& request, TOfflineSources* 
 TSiteProfile TProfileLookup::Ask(const TJshisGet& get, double latitude, double longitude, QStringList& errors)
 {
     TSiteProfile profile;
-    const std::optional<QString> meshCode = QuarterMeshCode(latitude, longitude);
-    if (!meshCode)
+    const std::optional<std::int64_t> meshNumber = QuarterMeshNumber(latitude, longitude);
+    if (!meshNumber)
         return profile;
-    profile.MeshCode = *meshCode;
+    profile.MeshCode = QuarterMeshText(*meshNumber);
+    const QString& meshCode = profile.MeshCode;
     TJshisCache* const cache = FCache ? &*FCache : nullptr;
-    const auto ground = Answer(FGround, *meshCode, [&] {
-        if (FOffline) {
-            if (auto stored = FOffline->Ground(FRequest.Ground, *meshCode))
-                return std::move(*stored);
-        }
-        return AskGroundProfile(get, cache, FRequest.Ground, *meshCode);
-    });
-    profile.Ground = Taken(ground, FRequest.Ground, errors);
-    const auto hazard = Answer(FHazard, *meshCode, [&] {
-        if (FOffline) {
-            if (auto stored = FOffline->Hazard(FRequest.Hazard, *meshCode))
-                return std::move(*stored);
-        }
-        return AskHazardProfile(get, cache, FRequest.Hazard, *meshCode);
-    });
-    profile.Hazard = Taken(hazard, FRequest.Hazard, errors);
+    profile.Ground = Taken(Answer(
+                               FGround, meshCode,
+                               [&] { return FOffline ? FOffline->Ground(FRequest.Ground, *meshNumber) : std::nullopt; },
+                               [&] { return AskGroundProfile(get, cache, FRequest.Ground, meshCode); }),
+                           FRequest.Ground, errors);
+    profile.Hazard = Taken(Answer(
+                               FHazard, meshCode,
+                               [&] { return FOffline ? FOffline->Hazard(FRequest.Hazard, *meshNumber) : std::nullopt; },
+                               [&] { return AskHazardProfile(get, cache, FRequest.Hazard, meshCode); }),
+                           FRequest.Hazard, errors);
     return profile;
 }
 

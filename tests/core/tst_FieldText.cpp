@@ -33,6 +33,7 @@ private Q_SLOTS:
         row("no-break space, the first after C1", u"a\u00a0b", u"a\u00a0b", u"a\u00a0b", u"\"a\u00a0b\"");
         row("comma, quote, backslash", u"a,\"b\"\\", u"a,\"b\"\\", u"\"a,\"\"b\"\"\\\"", u"\"a,\\\"b\\\"\\\\\"");
         row("blank at an end", u" a", u" a", u"\" a\"", u"\" a\"");
+        row("ideographic space at the other end", u"a\u3000", u"a\u3000", u"\"a\u3000\"", u"\"a\u3000\"");
         // C0: line ends, the field separator of TSV, escape, NUL and the last of them.
         row("line feed", u"a\nb", u"a b", u"a b", u"\"a\\u000ab\"");
         row("carriage return", u"a\rb", u"a b", u"a b", u"\"a\\u000db\"");

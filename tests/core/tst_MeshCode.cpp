@@ -48,6 +48,12 @@ private Q_SLOTS:
         QFETCH(double, longitude);
         QFETCH(QString, code);
         QCOMPARE(QuarterMeshCode(latitude, longitude).value_or(QString()), code);
+        const std::optional<std::int64_t> number = QuarterMeshNumber(latitude, longitude);
+        QCOMPARE(number.has_value(), !code.isEmpty());
+        if (number) {
+            QCOMPARE(*number, code.toLongLong());
+            QCOMPARE(QuarterMeshText(*number), code);
+        }
     }
 
     // Every finite-decimal edge of the quarter meshes over Japan, and the point 1e-9 degree

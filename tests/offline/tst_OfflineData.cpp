@@ -245,6 +245,29 @@ private Q_SLOTS:
         QCOMPARE(Requests(), 0);
     }
 
+    // A long run keeps what it reads often in memory (a first mesh's rows, a cell of the
+    // municipal areas seen whole): every site many times over gets the row it gets alone.
+    void repeatedSitesAnswerAlike()
+    {
+        constexpr int Times = 40; // beyond what is asked one by one before it is kept
+        ImportGoodFiles();
+        QVERIFY(ForgetRequests());
+        QString input;
+        for (const auto& site : Sites)
+            input += QStringLiteral("%1,%2\n").arg(QLatin1String(site.Point), QLatin1String(site.Label));
+        const QStringList options{QStringLiteral("points"),         QStringLiteral("--profile"),
+                                  QStringLiteral("--source"),       QStringLiteral("offline"),
+                                  QStringLiteral("--hazard-model"), QStringLiteral("Y2024/AVR/TTL_MTTL")};
+        const TRun once = Lookup(options, input);
+        const TRun repeated = Lookup(options, input.repeated(Times));
+        QCOMPARE(Requests(), 0);
+        QVERIFY(once.Output.startsWith(Header + u'\n'));
+        const QString rows = once.Output.sliced(Header.size() + 1);
+        QCOMPARE(rows.count(u'\n'), qsizetype(std::size(Sites)));
+        QCOMPARE(repeated.Output, Header + u'\n' + rows.repeated(Times));
+        QCOMPARE(repeated.ExitCode, once.ExitCode);
+    }
+
     // The same sites online and offline: the same rows, byte for byte.
     void onlineAndOfflineAgree_data()
     {
