@@ -327,17 +327,30 @@ private Q_SLOTS:
         QTest::qWait(100);
     }
 
-    void methodMayDestroyTheBridge()
+    // What runs on the UI thread may destroy the bridge; nothing of the call runs after that.
+    void callStepMayDestroyTheBridge_data()
     {
+        QTest::addColumn<QString>("destroyer");
+        QTest::addColumn<int>("methodCalls");
+        QTest::newRow("the method") << "method" << 1;
+        QTest::newRow("the before-call handler") << "before" << 0;
+    }
+    void callStepMayDestroyTheBridge()
+    {
+        QFETCH(QString, destroyer);
+        QFETCH(int, methodCalls);
         TBridgeFixture fixture;
         bool after = false;
         fixture.Bridge->SetOnAfterCalled([&](TScriptGate*) { after = true; });
-        fixture.Receiver.OnCall = [&](const QString&) { fixture.Bridge.reset(); };
+        if (destroyer == u"before")
+            fixture.Bridge->SetOnBeforeCalled([&](TScriptGate*) { fixture.Bridge.reset(); });
+        else
+            fixture.Receiver.OnCall = [&](const QString&) { fixture.Bridge.reset(); };
         fixture.Call(QStringLiteral("tarvek:SetCount(1)"));
         fixture.Call(QStringLiteral("tarvek:SetCount(2)"));
         QTRY_VERIFY(!fixture.Bridge);
         QTest::qWait(100);
-        QCOMPARE(fixture.Receiver.Calls().size(), 1);
+        QCOMPARE(fixture.Receiver.Calls().size(), methodCalls);
         QVERIFY(!after);
         QCOMPARE(fixture.Errors(), QStringList{});
     }

@@ -138,6 +138,8 @@ private Q_SLOTS:
                                              << "a\\x0D\\x0Ab\\x09c";
         QTest::newRow("NUL, DEL and C1") << QStringLiteral("a%1\x7f\u0085b").arg(QChar(0)) << "a\\x00\\x7F\\x85b";
         QTest::newRow("C1 CSI and NEL") << QStringLiteral("a\u009b2Jb\u0085c") << "a\\x9B2Jb\\x85c";
+        QTest::newRow("last C1 control, and the first character after the range kept")
+            << QStringLiteral("a\u009Fb\u00A0c") << QStringLiteral("a\\x9Fb\u00A0c");
         QTest::newRow("Unicode line and paragraph separators")
             << QStringLiteral("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
         QTest::newRow("bidirectional override, isolate, invisible joiner, byte order mark")
@@ -145,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("format character beyond the basic plane") << QStringLiteral("a\U000E0041b") << "a\\U000E0041b";
         QTest::newRow("forged entry") << "x20261212-101010> GetMeshInfo:forged"
                                       << "x20261212-101010\\x3E GetMeshInfo:forged";
+        QTest::newRow("forged entry at the very start") << "20261212-101010> GetMeshInfo:forged"
+                                                        << "20261212-101010\\x3E GetMeshInfo:forged";
         QTest::newRow("forged entry after a line break") << "x\n20261212-101010>"
                                                          << "x\\x0A20261212-101010\\x3E";
         QTest::newRow("other greater-than signs kept") << "a > b, 1234567-123456> c, 12345678_123456>"

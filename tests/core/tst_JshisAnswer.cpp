@@ -10,14 +10,19 @@ namespace {
 
 const QString Tokyo = QStringLiteral("5339461132");
 
+// A feature of an answer in the documented format around the given properties.
+QJsonObject Feature(const QJsonObject& properties)
+{
+    return {{"type", "Feature"},
+            {"geometry", QJsonObject{{"type", "Polygon"}, {"coordinates", QJsonArray()}}},
+            {"properties", properties}};
+}
+
 // An answer in the documented format around the given properties; collection's members
 // are added to (or replace those of) the collection.
 QByteArray Answer(const QJsonObject& properties, const QJsonObject& collection = {})
 {
-    const QJsonObject feature{{"type", "Feature"},
-                              {"geometry", QJsonObject{{"type", "Polygon"}, {"coordinates", QJsonArray()}}},
-                              {"properties", properties}};
-    QJsonObject answer{{"type", "FeatureCollection"}, {"features", QJsonArray{feature}}};
+    QJsonObject answer{{"type", "FeatureCollection"}, {"features", QJsonArray{Feature(properties)}}};
     for (auto it = collection.begin(); it != collection.end(); ++it)
         answer.insert(it.key(), it.value());
     return QJsonDocument(answer).toJson();
@@ -29,6 +34,15 @@ QString Astral(int count)
     for (int i = 0; i < count; ++i)
         text += QString::fromUcs4(U"\U00020BB7"); // 𠮷, outside the BMP
     return text;
+}
+
+// An answer in the documented format with one feature for each of the given properties.
+QByteArray AnswerOfFeatures(const QList<QJsonObject>& featureProperties)
+{
+    QJsonArray features;
+    for (const QJsonObject& properties : featureProperties)
+        features.append(Feature(properties));
+    return QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", features}}).toJson();
 }
 
 const QJsonObject Ground{{"MESHCODE", "5339461132"}, {"JCODE", "13"}, {"JNAME", "ローム台地"},
@@ -136,6 +150,9 @@ private Q_SLOTS:
             << Answer(With(With(With(Ground, "ARV", "1,29"), "AVS", "２９７.６"), "JCODE", "1.5"))
             << QStringList{"!ARV is not a decimal number", "!AVS is not a decimal number",
                            "!JCODE is not a whole number", "ローム台地"};
+        QTest::newRow("bare point after the digits")
+            << Answer(With(With(Ground, "ARV", "1."), "AVS", "297."))
+            << QStringList{"!ARV is not a decimal number", "!AVS is not a decimal number", "13", "ローム台地"};
         QTest::newRow("line break after the number")
             << Answer(With(With(Ground, "ARV", "1.29\n"), "JCODE", "13\n"))
             << QStringList{"!ARV is not a decimal number", "297.6", "!JCODE is not a whole number", "ローム台地"};
@@ -159,6 +176,8 @@ private Q_SLOTS:
         QTest::newRow("name of 65 characters")
             << Answer(With(Ground, "JNAME", QString(65, u'台')))
             << QStringList{"1.29", "297.6", "13", "!JNAME is too long (65 characters)"};
+        QTest::newRow("two features: the first one's values")
+            << AnswerOfFeatures({Ground, With(With(Ground, "ARV", "2.50"), "JNAME", "砂丘")}) << documented;
         QTest::newRow("name of 40 characters outside the BMP")
             << Answer(With(Ground, "JNAME", Astral(40))) << QStringList{"1.29", "297.6", "13", Astral(40)};
         QTest::newRow("name of 64 characters outside the BMP")

@@ -22,6 +22,9 @@ private Q_SLOTS:
         QTest::newRow("2nd mesh corner, halfway in the 1st") << 35.5 << 139.5 << "5339240011";
         QTest::newRow("quarter edges held exactly in binary") << 35.6875 << 139.6875 << "5339452531";
         QTest::newRow("a hair south-west of them") << 35.687499999 << 139.687499999 << "5339452424";
+        // The finest point a decimal of twelve places can write beside them, 3.2e-10 of a quarter
+        // mesh away: still south-west, however close to the edge.
+        QTest::newRow("twelve decimals south-west of them") << 35.687499999999 << 139.687499999999 << "5339452424";
         // 20.0125 = 9606/480 has no exact double; the nearest lies below the edge.
         QTest::newRow("decimal edges without exact doubles") << 20.0125 << 139.003125 << "3039001032";
         QTest::newRow("Okinotorishima") << 20.4225 << 136.0811 << "3036500632";

@@ -79,6 +79,25 @@ private Q_SLOTS:
         tzset();
         QCOMPARE(delay ? delay->count() : qint64(-1), qint64(90));
     }
+
+    // A date names a whole second; a wait counted in whole seconds that ended before it would
+    // ask the service too early.
+    void dateWaitIsRoundedUp_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("a thousandth past the second: 89.999 s") << QTime(10, 0, 0, 1) << qint64(90);
+        QTest::newRow("a thousandth before it: 90.001 s") << QTime(9, 59, 59, 999) << qint64(91);
+        QTest::newRow("half a second before the date") << QTime(10, 1, 29, 500) << qint64(1);
+    }
+    void dateWaitIsRoundedUp()
+    {
+        QFETCH(QTime, now);
+        QFETCH(qint64, seconds);
+        const std::optional<std::chrono::seconds> delay = RetryAfterDelay(
+            QStringLiteral("Sun, 13 Dec 2026 10:01:30 GMT"), QDateTime(QDate(2026, 12, 13), now, Qt::UTC));
+        QCOMPARE(delay ? delay->count() : qint64(-1), seconds);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRetryAfter)

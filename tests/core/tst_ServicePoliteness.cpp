@@ -163,6 +163,32 @@ private Q_SLOTS:
         if (stop.stop_requested())
             QCOMPARE(Milliseconds(clock.Now()), starts.value(starts.size() - 1, 0));
     }
+
+    // A closed service says so at once: the wait it had asked for before it closed is not
+    // waited out first.
+    void closedServiceIsNotWaitedFor_data()
+    {
+        QTest::addColumn<int>("giveUpAfter");
+        QTest::addColumn<QString>("answer"); // the one request's
+        QTest::newRow("refused (403)") << 0 << "403";
+        QTest::newRow("given up while its Retry-After was pending") << 1 << "503 after 600";
+    }
+    void closedServiceIsNotWaitedFor()
+    {
+        QFETCH(int, giveUpAfter);
+        QFETCH(QString, answer);
+        TManualClock clock;
+        std::stop_source stop;
+        TServicePoliteness politeness({1s, 0, giveUpAfter, 1min, 10min}, clock, stop.get_token());
+        QVERIFY_THROWS_EXCEPTION(TException, politeness.Ask([&] {
+            Answer(answer, clock, stop);
+            return true;
+        }));
+        int asked = 0;
+        QVERIFY_THROWS_EXCEPTION(TServicePoliteness::TNotAsked, politeness.Ask([&] { return ++asked; }));
+        QCOMPARE(asked, 0);
+        QCOMPARE(Milliseconds(clock.Now()), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServicePoliteness)

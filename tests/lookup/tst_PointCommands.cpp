@@ -94,7 +94,7 @@ private:
         process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
         process.write(input);
         process.closeWriteChannel();
-        process.waitForFinished(60000);
+        process.waitForFinished(120000); // the longest row waits out a Retry-After of a minute
         const QByteArray output = process.readAllStandardOutput();
         return {process.exitCode(), QString::fromUtf8(output), QString::fromUtf8(process.readAllStandardError()),
                 output};
@@ -416,12 +416,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
+        const qsizetype reverseBefore = ReverseRequests();
         const TRun run = Lookup({QStringLiteral("points")}, input);
         QCOMPARE(run.Output,
                  QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
                      + output);
         QCOMPARE(run.ExitCode, output.isEmpty() ? 0 : 1);
+        // A line without a point asks neither service about anything.
         QCOMPARE(FJshis.Requests().size(), 0);
+        QCOMPARE(ReverseRequests(), reverseBefore);
     }
 
     // Lists as Japanese Windows and its spreadsheets save them. A latitude out of range shows
@@ -548,6 +551,10 @@ private Q_SLOTS:
         QTest::newRow("CSV label with blanks at its ends is quoted")
             << "csv" << QByteArray("91,0,\" Tokyo \"\n") << "\" Tokyo \",,,,,,,," + range + "\n"
             << 1;
+        // Readers that know Unicode's line breaks end a line at NEL and at U+2028 and U+2029.
+        QTest::newRow("label with Unicode line breaks keeps its line")
+            << "csv" << QStringLiteral("91,0,a\u0085b\u2028c\u2029d\n").toUtf8() << "a b c d,,,,,,,," + range + "\n"
+            << 1;
         QTest::newRow("TSV label holding a tab keeps its line")
             << "tsv" << QByteArray("91\t0\ta\tb\n") << "a b\t\t\t\t\t\t\t\t" + range + "\n"
             << 1;
@@ -625,6 +632,8 @@ private Q_SLOTS:
                        QStringLiteral("/dev/null")});
         QVERIFY(process.waitForFinished(60000));
         const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+        // Before the first answer there is no count or rate to tell.
+        QVERIFY2(!terminal.contains(QStringLiteral("\r0 points")), qPrintable(terminal));
         // The input is a file: how much of it is done, and the time left.
         QVERIFY2(terminal.contains(
                      QRegularExpression(QStringLiteral("\r1 points, [0-9.]+/s, [0-9]+% of the file, 0:0[0-9] left"))),
@@ -883,6 +892,12 @@ private Q_SLOTS:
             << "429-retry-after" << QStringList{"--retries", "0"}
             << QStringList(2, QStringLiteral("J-SHIS: HTTP/1.1 429 Too Many Requests"))
             << QStringList(2, QStringLiteral("GetMeshInfo:HTTP/1.1 429 Too Many Requests")) << QList<double>{3};
+        // Waited out in full: the bound of a Retry-After is ten minutes, the one minute is
+        // the bound of the growing wait alone.
+        QTest::newRow("429 with Retry-After over a minute")
+            << "429-retry-after-over-a-minute" << QStringList{"--retries", "0"}
+            << QStringList(2, QStringLiteral("J-SHIS: HTTP/1.1 429 Too Many Requests"))
+            << QStringList(2, QStringLiteral("GetMeshInfo:HTTP/1.1 429 Too Many Requests")) << QList<double>{61};
         QTest::newRow("503 with Retry-After as a date")
             << "503-retry-after-date" << QStringList{"--retries", "0"} << QStringList(2, "J-SHIS: " + unavailable)
             << QStringList(2, "GetMeshInfo:" + unavailable) << QList<double>{2.5};
@@ -970,6 +985,20 @@ private Q_SLOTS:
         QStringList entries = ErrorLogEntries(FWork.path());
         entries.sort(); // the two services write side by side
         QCOMPARE(entries, QStringList({"GetMeshInfo:" + reason, "ReverseGeocoder:" + reason}));
+    }
+
+    // Lines that ask nothing pass the read-ahead as fast as it can take them, so the reader,
+    // the services' workers and the writer keep waiting for each other's room and answers: a
+    // wake-up that one of them misses stops the run for good. Many such lines make a missed
+    // one all but certain; the bound of the wait only tells a stopped run from a slow one.
+    void longRunOfLinesThatAskNothingComesThrough()
+    {
+        constexpr int Lines = 20000;
+        const TRun run = Lookup({QStringLiteral("points")}, QByteArray("north,1\n").repeated(Lines));
+        QCOMPARE(run.Output.count(u'\n'), Lines + 1);
+        QVERIFY(run.Output.endsWith(QStringLiteral(",,,,,,,,line %1: latitude 'north' is not a number\n").arg(Lines)));
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(FJshis.Requests().size(), 0);
     }
 
     void answersWhileTheInputIsStillOpen()

@@ -259,6 +259,7 @@ void TestMapPicking::pointTextIsRead_data()
     point("degrees and decimal minutes", QStringLiteral("35°40.875'N 139°46.5'E"), 35.68125, 139.775);
     point("decimal degrees with signs", QStringLiteral("35.68125° 139.775°"), 35.68125, 139.775);
     point("south and west", QStringLiteral("33.8688S 70.5W"), -33.8688, -70.5);
+    point("南緯 and 西経", QStringLiteral("南緯33.8688 西経70.5"), -33.8688, -70.5);
     point("minus sign", QStringLiteral("−33.8688, 151.2093"), -33.8688, 151.2093);
     swapped("longitude first", QStringLiteral("139.767125, 35.681236"), 35.681236, 139.767125);
     swapped("longitude first, blank only", QStringLiteral("139.767125 35.681236"), 35.681236, 139.767125);
@@ -316,6 +317,8 @@ void TestMapPicking::pointTextIsRead_data()
     address("sign beside a mark", QStringLiteral("-35.68N 139.76E"));
     address("a word", QStringLiteral("Tokyo 35"));
     address("a box full of digits, answered at once", QString(30000, u'1') + u'x');
+    address("a point after more blanks than the longest point has characters",
+            QString(100, u' ') + QStringLiteral("35.681236, 139.767125"));
 }
 
 void TestMapPicking::pointTextIsRead()
@@ -461,6 +464,8 @@ void TestMapPicking::candidateListIsWorkedByKeysAndMouse_data()
                                            << "" << hiroshimaFuchu;
     QTest::newRow("End, Up, Home, Down") << "End,Up,Home,Down,Enter"
                                          << "" << hiroshimaFuchu;
+    QTest::newRow("Up stops at the start") << "Up,Up,Enter"
+                                           << "" << tokyoFuchu;
     QTest::newRow("Escape: nothing moves") << "Down,Escape"
                                            << "" << StartPosition;
     QTest::newRow("click on an entry") << ""

@@ -225,17 +225,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<bool>("noMunicipality");
         QTest::addColumn<bool>("noAmplification");
-        QTest::addColumn<bool>("logged"); // a failed request, whose reason the log has
+        QTest::addColumn<bool>("logged");    // a failed request, whose reason the log has
+        QTest::addColumn<QString>("quoted"); // the address as the tooltip quotes it
         QTest::newRow("J-SHIS down") << "東京都新宿区"
-                                     << "500" << false << true << true;
+                                     << "500" << false << true << true << "東京都新宿区";
         QTest::newRow("answer without the value") << "東京都新宿区"
-                                                  << "no-element" << false << true << false;
+                                                  << "no-element" << false << true << false << "東京都新宿区";
         QTest::newRow("unknown address") << "東京都あああ"
-                                         << "arv" << true << false << false;
+                                         << "arv" << true << false << false << "東京都あああ";
         QTest::newRow("both") << "東京都あああ"
-                              << "503" << true << true << true;
+                              << "503" << true << true << true << "東京都あああ";
         QTest::newRow("success") << "東京都新宿区"
-                                 << "arv" << false << false << false;
+                                 << "arv" << false << false << false << "東京都新宿区";
+        // A pasted page as the address: the tooltip quotes its first 40 characters.
+        QTest::newRow("unknown address longer than a tooltip line")
+            << QStringLiteral("東京都") + QString(97, u'あ') << "arv" << true << false << false
+            << QStringLiteral("東京都") + QString(37, u'あ') + u'…';
     }
     void failuresAreShown()
     {
@@ -244,6 +249,7 @@ private Q_SLOTS:
         QFETCH(bool, noMunicipality);
         QFETCH(bool, noAmplification);
         QFETCH(bool, logged);
+        QFETCH(QString, quoted);
         QVERIFY(WaitForMapPage());
         for (int row = PointRow::AreaName; row <= PointRow::Amplification; ++row)
             ValueItem(row)->setToolTip(QStringLiteral("from an earlier lookup"));
@@ -255,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(Values()[PointRow::Amplification], noAmplification ? QStringLiteral("error") : QStringLiteral("1.29"));
         const QString areaWhy = QStringLiteral("住所「%1」から市区町村を特定できませんでした。\n"
                                                "都道府県名から始まる住所にするか、住所取得を使ってください。")
-                                    .arg(address);
+                                    .arg(quoted);
         for (int row = PointRow::AreaName; row <= PointRow::CityName; ++row)
             QCOMPARE(ValueItem(row)->toolTip(), noMunicipality ? areaWhy : QString());
         const QString logPath = QDir::toNativeSeparators(FWork.filePath(QStringLiteral("HelperError.log")));
