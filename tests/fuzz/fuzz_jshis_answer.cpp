@@ -22,8 +22,11 @@ void CheckValues(std::initializer_list<const TJshisValue*> values)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray answer(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The mesh of the seeds' answers: an answer that names another mesh is refused, so the
+    // reading of the values behind that check is reached with this one.
+    const QString meshCode = QStringLiteral("5339461132");
     try {
-        if (const std::optional<TGroundProfile> ground = GroundProfileOf(answer)) {
+        if (const std::optional<TGroundProfile> ground = GroundProfileOf(answer, meshCode)) {
             CheckValues(
                 {&ground->Amplification, &ground->AverageVelocity, &ground->LandformCode, &ground->LandformName});
             FUZZ_ASSERT(ground->Amplification.Text.isEmpty() || ground->Amplification.Text.toDouble() > 0);
@@ -31,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const TException&) {
     }
     try {
-        if (const std::optional<THazardProfile> hazard = HazardProfileOf(answer)) {
+        if (const std::optional<THazardProfile> hazard = HazardProfileOf(answer, meshCode)) {
             CheckValues({&hazard->Intensity5Lower, &hazard->Intensity5Upper, &hazard->Intensity6Lower,
                          &hazard->Intensity6Upper});
             for (const TJshisValue* value : {&hazard->Intensity5Lower, &hazard->Intensity6Upper}) {
