@@ -66,12 +66,7 @@ std::optional<TPart> TOfflineSources::Municipality(const TPointLine& point, cons
             QStringLiteral("%1: municipal code %2 is not in the table").arg(stored.Found->Edition, stored.Found->Code);
         return part;
     }
-    part.Fill = [row = *row](TPointAnswer& answer) {
-        answer.AreaName = row.AreaName;
-        answer.AreaCode = row.AreaCode;
-        answer.PrefName = row.PrefName;
-        answer.CityName = row.CityName;
-    };
+    part.Fill = FillMunicipality(*row);
     return part;
 }
 

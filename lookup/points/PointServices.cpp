@@ -3,6 +3,16 @@
 #include "core/area/ReverseGeocoder.h"
 #include "core/jshis/MeshInfo.h"
 
+std::function<void(TPointAnswer&)> FillMunicipality(const TMunicipalityArea& row)
+{
+    return [row](TPointAnswer& answer) {
+        answer.AreaName = row.AreaName;
+        answer.AreaCode = row.AreaCode;
+        answer.PrefName = row.PrefName;
+        answer.CityName = row.CityName;
+    };
+}
+
 TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities,
                  TOfflineSources* offline)
 {
@@ -21,12 +31,7 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
             + QStringLiteral(": municipal code %1 is not in the table").arg((*address)->MunicipalityCode);
         return part;
     }
-    part.Fill = [row = *row](TPointAnswer& answer) {
-        answer.AreaName = row.AreaName;
-        answer.AreaCode = row.AreaCode;
-        answer.PrefName = row.PrefName;
-        answer.CityName = row.CityName;
-    };
+    part.Fill = FillMunicipality(*row);
     return part;
 }
 

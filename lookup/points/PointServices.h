@@ -18,6 +18,10 @@ struct TPart {
     std::function<void(TPointAnswer&)> Fill;
 };
 
+// Fills area, area code, prefecture and municipality from the municipality's row, whoever
+// found the municipality: the same names online and offline.
+std::function<void(TPointAnswer&)> FillMunicipality(const TMunicipalityArea& row);
+
 // GSI's reverse geocoder: area, area code, prefecture and municipality of the point from its
 // municipal code. Nothing at sea or abroad. The offline store answers first where it holds
 // the point (offline may be null).
