@@ -4,10 +4,9 @@
 #include "core/offline/StoreListing.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
+#include "lookup/console/ProgressLine.h"
 
 #include <QCoreApplication>
-
-#include <chrono>
 
 namespace {
 
@@ -15,37 +14,25 @@ namespace {
 // 180,000 rows/s, 0:14 left".
 class TImportProgressLine {
 public:
-    TImportProgressLine() : FShown(StandardErrorIsTerminal()) {}
-
     void Show(qint64 bytesDone, qint64 bytesTotal, qint64 rows)
     {
-        if (!FShown)
+        if (!FLine.Shown())
             return;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
-        const double part = bytesTotal > 0 ? double(bytesDone) / double(bytesTotal) : 0;
-        const qint64 left = part > 0 ? qint64(seconds * (1 - part) / part + 0.5) : 0;
-        WriteErrorText(u'\r'
-                       + QCoreApplication::translate("sondrava-lookup", "%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left")
-                             .arg(double(bytesDone) / 1048576, 0, 'f', 1)
-                             .arg(double(bytesTotal) / 1048576, 0, 'f', 1)
-                             .arg(rows)
-                             .arg(seconds > 0 ? qint64(double(rows) / seconds) : 0)
-                             .arg(left / 60)
-                             .arg(left % 60, 2, 10, QLatin1Char('0'))
-                       + QStringLiteral("\x1b[K"));
-        FShowing = true;
+        const double seconds = FLine.Seconds();
+        const qint64 left = FLine.SecondsLeft(bytesTotal > 0 ? double(bytesDone) / double(bytesTotal) : 0);
+        FLine.Show(QCoreApplication::translate("sondrava-lookup", "%1 of %2 MiB, %3 rows, %4 rows/s, %5:%6 left")
+                       .arg(double(bytesDone) / 1048576, 0, 'f', 1)
+                       .arg(double(bytesTotal) / 1048576, 0, 'f', 1)
+                       .arg(rows)
+                       .arg(seconds > 0 ? qint64(double(rows) / seconds) : 0)
+                       .arg(left / 60)
+                       .arg(left % 60, 2, 10, QLatin1Char('0')));
     }
 
-    void Clear()
-    {
-        if (std::exchange(FShowing, false))
-            WriteErrorText(QStringLiteral("\r\x1b[K"));
-    }
+    void Clear() { FLine.Clear(); }
 
 private:
-    bool FShown;
-    bool FShowing = false;
-    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    TProgressLine FLine;
 };
 
 int Fail(const QString& action, const QString& message)

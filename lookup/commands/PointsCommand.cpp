@@ -2,13 +2,13 @@
 #include "core/text/InputLineText.h"
 #include "lookup/commands/Subcommands.h"
 #include "lookup/console/Console.h"
+#include "lookup/console/ProgressLine.h"
 #include "lookup/console/StopSignals.h"
 #include "lookup/points/PointOptions.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <stop_token>
 
 namespace {
@@ -50,40 +50,32 @@ TPointSource InputPoints(TInputEncoding encoding)
 // twice to count its lines.
 class TProgress {
 public:
-    TProgress() : FShown(StandardErrorIsTerminal()), FInputSize(FShown ? InputFileSize() : std::nullopt) {}
+    TProgress() : FInputSize(FLine.Shown() ? InputFileSize() : std::nullopt) {}
 
     void Done(qint64 done, qint64 inputEnd)
     {
-        if (!FShown || done == 0) // nothing to tell a rate or a time left from yet
+        if (!FLine.Shown() || done == 0) // nothing to tell a rate or a time left from yet
             return;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double seconds = FLine.Seconds();
         const double rate = seconds > 0 ? double(done) / seconds : 0;
-        QString text = u'\r'
-            + QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
+        QString text = QCoreApplication::translate("sondrava-lookup", "%1 points, %2/s").arg(done).arg(rate, 0, 'f', 1);
         if (FInputSize && *FInputSize > 0) {
             const double part = std::clamp(double(inputEnd) / double(*FInputSize), 0.0, 1.0);
-            const qint64 left = part > 0 ? qint64((seconds * (1 - part) / part) + 0.5) : 0;
+            const qint64 left = FLine.SecondsLeft(part);
             text += QCoreApplication::translate("sondrava-lookup", ", %1% of the file, %2:%3 left")
                         .arg(int(part * 100))
                         .arg(left / 60)
                         .arg(left % 60, 2, 10, QLatin1Char('0'));
         }
-        WriteErrorText(text + QStringLiteral("\x1b[K"));
-        FShowing = true;
+        FLine.Show(text);
     }
 
     // Takes the progress line away before an answer goes to the same terminal.
-    void Clear()
-    {
-        if (std::exchange(FShowing, false))
-            WriteErrorText(QStringLiteral("\r\x1b[K"));
-    }
+    void Clear() { FLine.Clear(); }
 
 private:
-    bool FShown;
-    bool FShowing = false; // a progress line stands on the terminal
+    TProgressLine FLine;
     std::optional<qint64> FInputSize;
-    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
 };
 
 } // namespace
