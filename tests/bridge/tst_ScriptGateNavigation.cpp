@@ -159,8 +159,9 @@ private Q_SLOTS:
                                << "tarvek:SetLatLon(1,2);" << none << mismatch;
         row("two for one") << "link"
                            << "tarvek:SetAddress(a,b)" << none << mismatch;
-        row("not a number ends silently") << "link"
-                                          << "tarvek:SetLatLon(x,1)" << none << none;
+        row("not a number is reported") << "link"
+                                        << "tarvek:SetLatLon(x,1)" << none
+                                        << QStringList{"Argument not converted: SetLatLon argument 1: x"};
         row("integer not a number is 0") << "link"
                                          << "tarvek:SetCount(abc)" << QStringList{"SetCount(0)"} << none;
         row("scheme alone ends silently") << "link"
