@@ -12,11 +12,13 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -55,6 +57,41 @@ private:
                                         " function (n) { return n.textContent; }).join('\\n')"))
             .toString()
             .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Every notice shown from now on, faded or not: a busy machine may look after it faded.
+    void RecordNotices()
+    {
+        RunInPage(FBrowser->page(), QStringLiteral("window.shownNotices = []; (function (show) {"
+                                                   " window.showNotice = function (text, lasting) {"
+                                                   " window.shownNotices.push(text); return show(text, lasting); };"
+                                                   " })(window.showNotice); true"));
+    }
+    QStringList ShownNotices()
+    {
+        QStringList shown = RunInPage(FBrowser->page(), QStringLiteral("window.shownNotices.join('\\n')"))
+                                .toString()
+                                .split(u'\n', Qt::SkipEmptyParts);
+        shown.removeDuplicates();
+        return shown;
+    }
+
+    // Every latitude the grid is given from now on: the polling may take a point back
+    // before a busy machine looks.
+    void RecordLatitudes()
+    {
+        FLatitudes.clear();
+        auto* grid = FForm->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+        QVERIFY(grid);
+        connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+            if (item->row() == 0 && item->column() == 1)
+                FLatitudes << item->text();
+        });
+    }
+    bool LatitudeLeftTheStart() const
+    {
+        return std::any_of(FLatitudes.begin(), FLatitudes.end(),
+                           [](const QString& latitude) { return latitude != StartLatitude; });
     }
 
     // The rows emptied by a move make コピー ask first: the line is copied as the user agrees.
@@ -107,6 +144,7 @@ private:
     TFakeGsi FGsi;
     TFakeJshis FJshis;
     QTemporaryDir FWork;
+    QStringList FLatitudes;
     std::unique_ptr<TGoogleMapsForm> FForm;
     QWebEngineView* FBrowser = nullptr;
 
@@ -150,11 +188,15 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         LookUpTheStartPoint();
 
+        RecordLatitudes();
+        RecordNotices();
         Move(how);
 
-        QTRY_VERIFY_WITH_TIMEOUT(FForm->Cell(1, 0) != StartLatitude, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LatitudeLeftTheStart(), 10000);
+        if (!after.isEmpty()) // a point the page only reported is taken back
+            QVERIFY(FForm->Cell(1, 0) != StartLatitude);
         QCOMPARE(Information(), NoInformation);
-        QTRY_COMPARE(Notices(), QStringList{PointChanged});
+        QTRY_COMPARE(ShownNotices(), QStringList{PointChanged});
         if (how == u"drag") {
             QTest::qWait(500); // the browser paints the notice a frame later
             const QString screenshot = QCoreApplication::applicationDirPath()
@@ -201,6 +243,7 @@ private Q_SLOTS:
         else
             QTRY_COMPARE_WITH_TIMEOUT(FForm->Cell(1, 0), StartLatitude, 10000);
         QVERIFY(FJshis.SetScenario(QStringLiteral("held")));
+        RecordNotices();
         FForm->SetAddress(Marunouchi); // as the page hands over the point's address
         bool moved = false;
         QTimer::singleShot(0, FForm.get(), [&] {
@@ -220,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(FJshis.Requests().size(), 1);
         QCOMPARE(FForm->Cell(1, 0), QStringLiteral("35.689634"));
         QCOMPARE(Information(), NoInformation);
-        QTRY_COMPARE(Notices(), QStringList{PointChanged});
+        QTRY_COMPARE(ShownNotices(), QStringList{PointChanged});
         QVERIFY2(!CopiedLine().contains(QStringLiteral("1.29")), qPrintable(QGuiApplication::clipboard()->text()));
         QCOMPARE(ReadErrorLog(FWork.path()), QString());
     }
