@@ -14,6 +14,7 @@
 #include <ogr_api.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -31,18 +32,47 @@ TJshisValue Value(const QString& text)
 
 // What the store holds of one model: the first meshes it covers and, for those asked often,
 // their rows in memory. Texts are kept once each in a pool and the rows hold their indices:
-// a model has few distinct values, and a row in memory takes 20 bytes.
+// a model has few distinct values, and a row in memory takes 16 bytes.
 struct TOfflineMeshValues::TModelValues {
     // Lookups in a first mesh asked row by row before the whole first mesh is read.
     static constexpr int LookupsBeforeReading = 32;
     static constexpr std::int64_t CodesPerFirstMesh = 1000000;
 
+    // A first mesh's 6,400 third (1 km) meshes hold 16 quarter meshes each.
+    static constexpr int ThirdMeshes = 6400;
+
+    // The rows of a first mesh read whole, in code order, found by their third mesh: its
+    // rows start at First and are those of the quarters set in Quarters (bit 0: half 1,
+    // quarter 1; bit 15: half 4, quarter 4). A lookup then reads two places in memory, where a
+    // search of the codes reads some fifteen.
+    struct TThirdMesh {
+        std::uint32_t First = 0;
+        std::uint16_t Quarters = 0;
+    };
     struct TFirstMesh {
         int Lookups = 0;
         bool Read = false;
-        std::vector<std::uint32_t> Codes; // the code less the first mesh's, ascending
+        std::vector<TThirdMesh> ThirdMeshes;
         std::vector<std::array<std::uint32_t, 4>> Rows;
     };
+
+    // Where a mesh code lies in its first mesh: its third mesh (0 to 6,399) and its quarter's
+    // place there (0 to 15); nothing for a code that is no 250 m mesh.
+    struct TPlace {
+        int Third = 0;
+        std::uint8_t Quarter = 0;
+    };
+    static std::optional<TPlace> PlaceOf(std::int64_t meshCode)
+    {
+        // The digits after the first mesh's four: second mesh (2), third mesh (2), half, quarter.
+        const auto rest = int(meshCode % CodesPerFirstMesh);
+        const int second1 = rest / 100000, second2 = rest / 10000 % 10;
+        const int third = rest / 100 % 100;
+        const int half = rest / 10 % 10, quarter = rest % 10;
+        if (second1 > 7 || second2 > 7 || half < 1 || half > 4 || quarter < 1 || quarter > 4)
+            return std::nullopt;
+        return TPlace{(second1 * 8 + second2) * 100 + third, std::uint8_t((half - 1) * 4 + quarter - 1)};
+    }
 
     // Texts by their UTF-8, found without building a key for each row read.
     struct TUtf8Hash {
@@ -119,18 +149,37 @@ struct TOfflineMeshValues::TModelValues {
 
     void ReadWhole(TFirstMesh& firstMesh, int number)
     {
+        firstMesh.ThirdMeshes.assign(ThirdMeshes, {});
         SelectRange->Bind(1, number * CodesPerFirstMesh);
         SelectRange->Bind(2, (number + 1) * CodesPerFirstMesh);
         while (SelectRange->Step()) {
-            firstMesh.Codes.push_back(std::uint32_t(SelectRange->Integer(0) - number * CodesPerFirstMesh));
+            const std::optional<TPlace> place = PlaceOf(SelectRange->Integer(0));
+            if (!place)
+                continue; // no site is in it
+            TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place->Third)];
+            if (third.Quarters == 0)
+                third.First = std::uint32_t(firstMesh.Rows.size());
+            third.Quarters |= std::uint16_t(1U << place->Quarter);
             firstMesh.Rows.push_back(
                 PooledRow(*SelectRange, firstMesh.Rows.empty() ? nullptr : &firstMesh.Rows.back()));
         }
         SelectRange->Reset();
         // Held for the rest of the run: no room left over from growing.
-        firstMesh.Codes.shrink_to_fit();
         firstMesh.Rows.shrink_to_fit();
         firstMesh.Read = true;
+    }
+
+    // The row of a first mesh read whole at the code, if it has one.
+    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, std::int64_t meshCode)
+    {
+        const std::optional<TPlace> place = PlaceOf(meshCode);
+        if (!place)
+            return nullptr;
+        const TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place->Third)];
+        const unsigned bit = 1U << place->Quarter;
+        if ((third.Quarters & bit) == 0)
+            return nullptr;
+        return &firstMesh.Rows[third.First + unsigned(std::popcount(unsigned(third.Quarters) & (bit - 1)))];
     }
 
     TStored<std::array<QString, 4>> Row(std::int64_t meshCode)
@@ -145,12 +194,9 @@ struct TOfflineMeshValues::TModelValues {
         if (!firstMesh.Read && ++firstMesh.Lookups > LookupsBeforeReading)
             ReadWhole(firstMesh, number);
         if (firstMesh.Read) {
-            const auto code = std::uint32_t(meshCode - number * CodesPerFirstMesh);
-            const auto at = std::lower_bound(firstMesh.Codes.cbegin(), firstMesh.Codes.cend(), code);
-            if (at != firstMesh.Codes.cend() && *at == code) {
-                const std::array<std::uint32_t, 4>& row = firstMesh.Rows[size_t(at - firstMesh.Codes.cbegin())];
-                stored.Found = std::array<QString, 4>{Texts[row[0]], Texts[row[1]], Texts[row[2]], Texts[row[3]]};
-            }
+            if (const std::array<std::uint32_t, 4>* row = RowAt(firstMesh, meshCode))
+                stored.Found = std::array<QString, 4>{Texts[(*row)[0]], Texts[(*row)[1]], Texts[(*row)[2]],
+                                                      Texts[(*row)[3]]};
             return stored;
         }
         Select->Bind(1, meshCode);
@@ -251,9 +297,10 @@ QString SplitCityTown(const QString& code, double latitude, double longitude)
 }
 
 // The polygons' extents on a grid of small cells; each polygon read and prepared for exact
-// tests the first time a point falls in its extent. A cell where points keep falling is looked
-// at whole: where the first polygon that reaches into it covers all of it, or none reaches into
-// it, every later point of the cell has its answer without a test of its own.
+// tests the first time a point falls in its extent, and the cells its boundary passes through
+// marked. The first point in a cell has the cell looked at whole: where no boundary passes
+// through it, every point inside it lies in the same polygons as its centre, and the first of
+// them (or none) is the answer of every later point inside the cell without a test of its own.
 struct TOfflineMunicipalities::TIndex {
     static constexpr double West = 120, South = 20, Cell = 0.05;
     static constexpr int Columns = 720, Rows = 560; // to 156 E, 48 N
@@ -275,12 +322,11 @@ struct TOfflineMunicipalities::TIndex {
     QHash<int, QString> EditionOfPrefecture;
     std::vector<TPolygon> Polygons;
     std::vector<std::vector<std::uint32_t>> Cells;
-    // Per cell: how many points fell in it before it is looked at whole (counting up from
-    // -PointsBeforeLookingAtWhole - 3 to Unknown), then mixed (each point tested), in no polygon,
-    // or the index of the polygon that holds all of it.
-    static constexpr std::int32_t PointsBeforeLookingAtWhole = 4;
+    // Per cell: not looked at yet, mixed (each point tested), in no polygon, or the index of
+    // the polygon that holds all of it.
     static constexpr std::int32_t Unknown = -3, Mixed = -2, InNone = -1;
     std::vector<std::int32_t> Whole;
+    std::vector<bool> BoundaryPassesThrough; // per cell, by the polygons loaded so far
 
     ~TIndex()
     {
@@ -302,6 +348,64 @@ struct TOfflineMunicipalities::TIndex {
     }
     static int Row(double latitude) { return std::clamp(int(std::floor((latitude - South) / Cell)), 0, Rows - 1); }
 
+    struct TBox {
+        double West = 0, South = 0, East = 0, North = 0;
+
+        bool HasInside(double latitude, double longitude) const
+        {
+            return longitude > West && longitude < East && latitude > South && latitude < North;
+        }
+    };
+    static double ColumnWest(int column) { return West + column * Cell; }
+    static double RowSouth(int row) { return South + row * Cell; }
+    static TBox BoxOf(std::size_t cell)
+    {
+        const int column = int(cell % Columns), row = int(cell / Columns);
+        return {ColumnWest(column), RowSouth(row), ColumnWest(column + 1), RowSouth(row + 1)};
+    }
+
+    // The first and last of the columns (or rows) whose inside reaches into [low, high]; none
+    // when first > last. The edges are those of BoxOf, so that rounding cannot leave one out.
+    template <typename Index, typename EdgeOf>
+    static std::pair<int, int> Reaching(double low, double high, int count, const Index& index, const EdgeOf& edgeOf)
+    {
+        int first = std::max(index(low) - 1, 0);
+        while (first < count && edgeOf(first + 1) <= low)
+            ++first;
+        int last = std::min(index(high) + 1, count - 1);
+        while (last >= first && edgeOf(last) >= high)
+            --last;
+        return {first, last};
+    }
+
+    // The columns (or rows) of the points in [low, high] and those whose inside reaches into it.
+    template <typename Index, typename EdgeOf>
+    static std::pair<int, int> Spanned(double low, double high, int count, const Index& index, const EdgeOf& edgeOf)
+    {
+        const auto [first, last] = Reaching(low, high, count, index, edgeOf);
+        return {std::min(first, index(low)), std::max(last, index(high))};
+    }
+
+    // Marks the cells whose inside each segment's extent reaches into.
+    void MarkBoundary(OGRGeometryH geometry)
+    {
+        const int parts = OGR_G_GetGeometryCount(geometry);
+        for (int part = 0; part < parts; ++part)
+            MarkBoundary(OGR_G_GetGeometryRef(geometry, part));
+        const int points = OGR_G_GetPointCount(geometry);
+        for (int point = 1; point < points; ++point) {
+            const double x0 = OGR_G_GetX(geometry, point - 1), x1 = OGR_G_GetX(geometry, point);
+            const double y0 = OGR_G_GetY(geometry, point - 1), y1 = OGR_G_GetY(geometry, point);
+            const auto [firstColumn, lastColumn] =
+                Reaching(std::min(x0, x1), std::max(x0, x1), Columns, Column, ColumnWest);
+            const auto [firstRow, lastRow] = Reaching(std::min(y0, y1), std::max(y0, y1), Rows, Row, RowSouth);
+            for (int row = firstRow; row <= lastRow; ++row) {
+                for (int column = firstColumn; column <= lastColumn; ++column)
+                    BoundaryPassesThrough[size_t(row) * Columns + size_t(column)] = true;
+            }
+        }
+    }
+
     void Load(TPolygon& polygon)
     {
         polygon.Loaded = true;
@@ -312,6 +416,7 @@ struct TOfflineMunicipalities::TIndex {
         polygon.Edition = EditionOfPrefecture.value(QStringView(polygon.Code).left(2).toInt());
         OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
         if (geometry) {
+            MarkBoundary(geometry);
             std::vector<unsigned char> wkb(size_t(OGR_G_WkbSize(geometry)));
             OGR_G_ExportToWkb(geometry, wkbNDR, wkb.data());
             GEOSWKBReader* reader = GEOSWKBReader_create_r(Geos);
@@ -323,41 +428,33 @@ struct TOfflineMunicipalities::TIndex {
         OGR_F_Destroy(feature);
     }
 
-    // What holds the whole of the cell, by the rule of the points: the first polygon in the
-    // cell's list that covers a point is its answer.
+    // What holds the inside of the cell (its edges left out), by the rule of the points: the
+    // first polygon in the cell's list that covers a point is its answer.
     std::int32_t LookAtWhole(std::size_t cell)
     {
-        // A hair wider than the cell, so that every point rounded into it lies inside.
-        constexpr double Margin = 1e-9;
-        const double west = West + double(cell % Columns) * Cell - Margin;
-        const double south = South + double(cell / Columns) * Cell - Margin;
-        const double east = west + Cell + 2 * Margin;
-        const double north = south + Cell + 2 * Margin;
-        GEOSGeometry* box = GEOSGeom_createRectangle_r(Geos, west, south, east, north);
-        if (!box)
-            return Mixed;
-        std::int32_t whole = InNone;
+        const TBox box = BoxOf(cell);
+        std::vector<std::uint32_t> reaching;
         for (const std::uint32_t index : Cells[cell]) {
             TPolygon& polygon = Polygons[index];
-            if (polygon.MaxX < west || polygon.MinX > east || polygon.MaxY < south || polygon.MinY > north)
+            if (polygon.MaxX <= box.West || polygon.MinX >= box.East || polygon.MaxY <= box.South
+                || polygon.MinY >= box.North)
                 continue;
             if (!polygon.Loaded)
                 Load(polygon);
-            if (!polygon.Prepared || GEOSPreparedIntersects_r(Geos, polygon.Prepared, box) == 0)
-                continue;
-            whole = GEOSPreparedCovers_r(Geos, polygon.Prepared, box) == 1 ? std::int32_t(index) : Mixed;
-            break;
+            reaching.push_back(index);
         }
-        GEOSGeom_destroy_r(Geos, box);
-        return whole;
+        if (BoundaryPassesThrough[cell])
+            return Mixed;
+        const double latitude = (box.South + box.North) / 2, longitude = (box.West + box.East) / 2;
+        return Covering(reaching, latitude, longitude);
     }
 
-    // The first polygon of the cell's list that covers the point, or InNone.
-    std::int32_t Covering(std::size_t cell, double latitude, double longitude)
+    // The first polygon of the list that covers the point, or InNone.
+    std::int32_t Covering(const std::vector<std::uint32_t>& polygons, double latitude, double longitude)
     {
         GEOSGeometry* point = nullptr;
         std::int32_t found = InNone;
-        for (const std::uint32_t index : Cells[cell]) {
+        for (const std::uint32_t index : polygons) {
             TPolygon& polygon = Polygons[index];
             if (longitude < polygon.MinX || longitude > polygon.MaxX || latitude < polygon.MinY
                 || latitude > polygon.MaxY)
@@ -407,7 +504,8 @@ TOfflineMunicipalities::TOfflineMunicipalities(const QString& storePath) : FInde
     TSqliteStatement extents(
         database, QStringLiteral("SELECT id, minx, maxx, miny, maxy FROM %1 ORDER BY id").arg(SqlIdentifier(rtree)));
     FIndex->Cells.resize(size_t(TIndex::Columns) * TIndex::Rows);
-    FIndex->Whole.assign(FIndex->Cells.size(), TIndex::Unknown - TIndex::PointsBeforeLookingAtWhole);
+    FIndex->Whole.assign(FIndex->Cells.size(), TIndex::Unknown);
+    FIndex->BoundaryPassesThrough.assign(FIndex->Cells.size(), false);
     while (extents.Step()) {
         TIndex::TPolygon polygon;
         polygon.Fid = extents.Integer(0);
@@ -416,8 +514,13 @@ TOfflineMunicipalities::TOfflineMunicipalities(const QString& storePath) : FInde
         polygon.MinY = extents.Real(3);
         polygon.MaxY = extents.Real(4);
         const auto index = std::uint32_t(FIndex->Polygons.size());
-        for (int row = TIndex::Row(polygon.MinY); row <= TIndex::Row(polygon.MaxY); ++row) {
-            for (int column = TIndex::Column(polygon.MinX); column <= TIndex::Column(polygon.MaxX); ++column)
+        // Listed in the cells of its extent's points and in those whose inside it reaches.
+        const auto [firstRow, lastRow] = FIndex->Spanned(polygon.MinY, polygon.MaxY, TIndex::Rows, TIndex::Row,
+                                                         TIndex::RowSouth);
+        const auto [firstColumn, lastColumn] = FIndex->Spanned(polygon.MinX, polygon.MaxX, TIndex::Columns,
+                                                               TIndex::Column, TIndex::ColumnWest);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column)
                 FIndex->Cells[size_t(row) * TIndex::Columns + size_t(column)].push_back(index);
         }
         FIndex->Polygons.push_back(polygon);
@@ -436,11 +539,13 @@ TStored<TStoredMunicipality> TOfflineMunicipalities::Find(double latitude, doubl
         && longitude < TIndex::West + TIndex::Columns * TIndex::Cell) {
         const size_t cell = size_t(TIndex::Row(latitude)) * TIndex::Columns + size_t(TIndex::Column(longitude));
         std::int32_t& whole = FIndex->Whole[cell];
-        if (whole < TIndex::Unknown)
-            ++whole;
-        else if (whole == TIndex::Unknown)
+        if (whole == TIndex::Unknown)
             whole = FIndex->LookAtWhole(cell);
-        const std::int32_t found = whole < TIndex::InNone ? FIndex->Covering(cell, latitude, longitude) : whole;
+        // A point on the cell's edge, or one that rounding put into the cell from beside
+        // it, is tested on its own.
+        const std::int32_t found = whole == TIndex::Mixed || !TIndex::BoxOf(cell).HasInside(latitude, longitude)
+            ? FIndex->Covering(FIndex->Cells[cell], latitude, longitude)
+            : whole;
         if (found >= 0) {
             const TIndex::TPolygon& polygon = FIndex->Polygons[size_t(found)];
             stored.Held = true;

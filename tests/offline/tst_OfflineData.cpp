@@ -41,6 +41,8 @@ constexpr TSite Sites[] = {
     {"west-of-line", "35.69,139.7399"}, {"east-of-line", "35.69,139.7401"},   {"uku", "33.26212,129.12431"},
     {"sasebo", "33.18,129.72"},         {"kamikoshiki", "31.83,129.87"},      {"shimokoshiki", "31.72,129.75"},
     {"kawauchi", "31.82,130.32"},       {"unknown-code", "35.0512,139.0533"}, {"sea", "35.5,139.85"},
+    {"on-the-line", "35.69,139.74"},    {"on-a-cell-edge", "33.2,129.72"},    {"on-the-coast", "33.18,129.8"},
+    {"off-the-coast", "33.18,129.800001"},
 };
 
 QString SiteLines(int count = int(std::size(Sites)))
@@ -174,10 +176,10 @@ private Q_SLOTS:
         QCOMPARE(
             run.Output,
             QStringLiteral(
-                "ground V3: 10 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
-                "ground V4: 10 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
-                "hazard Y2020/AVR/TTL_MTTL: 10 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
-                "hazard Y2024/AVR/TTL_MTTL: 10 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
+                "ground V3: 12 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
+                "ground V4: 12 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
+                "hazard Y2020/AVR/TTL_MTTL: 12 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
+                "hazard Y2024/AVR/TTL_MTTL: 12 rows, 5 first meshes; skipped 1 rows of sea or no data (JCODE 0 or no value)\n"
                 "municipal N03-20250101: 52 features, 50 municipalities, 47 prefectures; skipped 1 "
                 "features without a municipal code (所属未定地)\n"
                 "stored in %1\n")
@@ -226,6 +228,17 @@ private Q_SLOTS:
             << QStringLiteral(
                    "unknown-code,35.0512,139.0533,,,,,1.29,5239406412,1.29,297.6,11,扇状地,0.958712,0.781234,0.473500,0.150000,N03-20250101: municipal code 13999 is not in the table");
         QTest::newRow("sea: JCODE 0 and -9999") << 11 << QStringLiteral("sea,35.5,139.85,,,,,,5339260811,,,,,,,,,");
+        // The index's cells are 0.05 degrees; a cell no boundary passes through answers for
+        // every point inside it, a point on its edge is tested on its own.
+        QTest::newRow("on a shared boundary: the first imported")
+            << 12
+            << QStringLiteral("on-the-line,35.69,139.74,東京都２３区,350,東京都,千代田区,1.29,5339452933,") + land;
+        QTest::newRow("on a cell's edge inside a municipality")
+            << 13 << QStringLiteral("on-a-cell-edge,33.2,129.72,長崎県北部,730,長崎県,佐世保市,1.29,4929654721,") + land;
+        QTest::newRow("on a municipality's edge along a cell's edge")
+            << 14 << QStringLiteral("on-the-coast,33.18,129.8,長崎県北部,730,長崎県,佐世保市,1.29,4929661431,") + land;
+        QTest::newRow("just beyond that edge: in no municipality")
+            << 15 << QStringLiteral("off-the-coast,33.18,129.800001,,,,,1.29,4929661431,") + land;
     }
 
     void offlineRows()
@@ -358,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(lines[2].contains(QStringLiteral("\t5339452534\t\t\t\t\t"))); // first mesh 5339 replaced whole
         QVERIFY(lines[3].contains(QStringLiteral("\t4929651741\t1.29\t297.6\t11\t扇状地\t")));
         const TRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
-        QVERIFY(list.Output.contains(QStringLiteral("ground V4: 7 rows, 5 first meshes (4729 4730 4929 5239 5339)\n")));
+        QVERIFY(list.Output.contains(QStringLiteral("ground V4: 9 rows, 5 first meshes (4729 4730 4929 5239 5339)\n")));
         QVERIFY(!list.Output.contains(QStringLiteral("  Z-V4-JAPAN-AMP-VS400_M250-5339.zip:")));
         QVERIFY(list.Output.contains(QStringLiteral("  Z-V4-JAPAN-AMP-VS400_M250-5339.csv: ")));
     }
@@ -376,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(run.ExitCode, 0);
         const TRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
         QVERIFY(!list.Output.contains(QStringLiteral("ground V4")));
-        QVERIFY(list.Output.contains(QStringLiteral("ground V3: 10 rows")));
+        QVERIFY(list.Output.contains(QStringLiteral("ground V3: 12 rows")));
         const TRun removeAreas = Lookup({QStringLiteral("data"), QStringLiteral("remove"), QStringLiteral("municipal"),
                                          QStringLiteral("N03-20250101")});
         QCOMPARE(removeAreas.ExitCode, 0);
