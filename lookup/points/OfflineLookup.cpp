@@ -1,6 +1,10 @@
 #include "lookup/points/OfflineLookup.h"
 
+#include "lookup/points/AnswerQueue.h"
 #include "lookup/points/PointServices.h"
+#include "lookup/points/StartedThread.h"
+
+#include <exception>
 
 void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileRequest>& profile,
                          const TMunicipalityAreas& municipalities, TOfflineSources& offline,
@@ -8,37 +12,81 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
                          const std::function<void()>& beforeWaiting, const std::stop_token& stop)
 {
     constexpr qint64 PointsPerPiece = 4096;
-    // Never asked: offline, the store answers every question, if only with why it cannot.
-    TServiceClient unused({}, QStringLiteral("offline"), QStringLiteral("Offline"));
+    TAnswerQueue placed;   // points read, with their municipality
+    TAnswerQueue answered; // and their mesh values
     std::optional<TProfileLookup> profileLookup;
     if (profile)
         profileLookup.emplace(*profile, &offline);
-    qint64 count = 0;
-    while (!stop.stop_requested()) {
-        std::optional<TPointLine> point;
+    // Never asked: offline, the store answers every question, if only with why it cannot.
+    const auto unusedService = [] { return TServiceClient({}, QStringLiteral("offline"), QStringLiteral("Offline")); };
+
+    // The threads come last: however this ends, each is asked to stop and joined before
+    // anything it uses goes.
+    const std::jthread placing = StartedThread([&](const std::stop_token& threadStop) {
         try {
-            point = next(stop);
+            TServiceClient unused = unusedService();
+            for (;;) {
+                std::optional<TPointLine> point;
+                try {
+                    point = next(threadStop);
+                } catch (...) {
+                    if (threadStop.stop_requested())
+                        break; // a read cut short by the stop: no failure
+                    throw;
+                }
+                if (!point)
+                    break;
+                TPointAnswer answer;
+                answer.Point = std::move(*point);
+                if (answer.Point.Error.isEmpty()) {
+                    TPart reverse = AskReverse(unused, answer.Point, municipalities, &offline);
+                    if (reverse.Fill)
+                        reverse.Fill(answer);
+                    answer.ReverseGeocoderError = reverse.Error;
+                }
+                if (!placed.Put(std::move(answer), threadStop))
+                    break;
+            }
+            placed.End();
         } catch (...) {
-            if (stop.stop_requested())
-                return; // a read cut short by the stop: no failure, as on the services' path
-            throw;
+            placed.End(std::current_exception());
         }
-        if (!point)
-            break;
-        TPointAnswer answer;
-        answer.Point = std::move(*point);
-        if (answer.Point.Error.isEmpty()) {
-            TPart reverse = AskReverse(unused, answer.Point, municipalities, &offline);
-            if (reverse.Fill)
-                reverse.Fill(answer);
-            answer.ReverseGeocoderError = reverse.Error;
-            TPart mesh = AskMesh(unused, answer.Point, profileLookup ? &*profileLookup : nullptr, &offline);
-            if (mesh.Fill)
-                mesh.Fill(answer);
-            answer.MeshError = mesh.Error;
+    });
+    const std::jthread measuring = StartedThread([&](const std::stop_token& threadStop) {
+        try {
+            TServiceClient unused = unusedService();
+            std::deque<TPointAnswer> batch;
+            while (placed.Take(batch, threadStop)) {
+                for (TPointAnswer& answer : batch) {
+                    if (answer.Point.Error.isEmpty()) {
+                        TPart mesh = AskMesh(unused, answer.Point, profileLookup ? &*profileLookup : nullptr, &offline);
+                        if (mesh.Fill)
+                            mesh.Fill(answer);
+                        answer.MeshError = mesh.Error;
+                    }
+                    if (!answered.Put(std::move(answer), threadStop))
+                        return;
+                }
+                batch.clear();
+            }
+            answered.End(placed.Failure());
+        } catch (...) {
+            answered.End(std::current_exception());
         }
-        onAnswer(answer);
-        if (++count % PointsPerPiece == 0 && beforeWaiting)
-            beforeWaiting();
+    });
+
+    qint64 count = 0;
+    std::deque<TPointAnswer> batch;
+    while (answered.Take(batch, stop, beforeWaiting)) {
+        for (const TPointAnswer& answer : batch) {
+            onAnswer(answer);
+            if (++count % PointsPerPiece == 0 && beforeWaiting)
+                beforeWaiting();
+        }
+        batch.clear();
     }
+    if (stop.stop_requested())
+        return;
+    if (const std::exception_ptr failure = answered.Failure())
+        std::rethrow_exception(failure);
 }

@@ -2,14 +2,12 @@
 
 #include "lookup/points/OfflineLookup.h"
 #include "lookup/points/PointServices.h"
-
-#include "core/base/Exception.h"
+#include "lookup/points/StartedThread.h"
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -99,18 +97,6 @@ void ServiceWorker(const std::stop_token& stop, TBoard& board, TServiceClient& s
     }
 }
 
-// A thread running work with its stop token. One that cannot be started (the system's limit
-// of threads reached) is a failure of the run, not the end of the process.
-template <typename Work>
-std::jthread Started(Work work)
-{
-    try {
-        return std::jthread(std::move(work));
-    } catch (const std::system_error& failure) {
-        throw TException(QStringLiteral("cannot start a thread: %1").arg(QString::fromLocal8Bit(failure.what())));
-    }
-}
-
 } // namespace
 
 QStringList TPointAnswer::Errors() const
@@ -138,9 +124,9 @@ void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const 
         profileLookup.emplace(*profile, offline);
     // The threads come last: however this ends, each is asked to stop and joined before
     // anything it uses goes. A service's client lives on its thread, with its stop token.
-    const std::jthread reader = Started(
+    const std::jthread reader = StartedThread(
         [&](const std::stop_token& readerStop) { ReadPoints(readerStop, board, next); });
-    const std::jthread reverseWorker = Started([&](const std::stop_token& workerStop) {
+    const std::jthread reverseWorker = StartedThread([&](const std::stop_token& workerStop) {
         TServiceClient reverse(policy, QStringLiteral("reverse geocoder"), QStringLiteral("ReverseGeocoder"),
                                workerStop);
         ServiceWorker(workerStop, board, reverse, &TPointAnswer::ReverseGeocoderError,
@@ -148,7 +134,7 @@ void LookUpPoints(const TPointSource& next, const TServicePolicy& policy, const 
                           return AskReverse(service, point, municipalities, offline);
                       });
     });
-    const std::jthread meshWorker = Started([&](const std::stop_token& workerStop) {
+    const std::jthread meshWorker = StartedThread([&](const std::stop_token& workerStop) {
         TServiceClient mesh(policy, QStringLiteral("J-SHIS"), QStringLiteral("GetMeshInfo"), workerStop);
         ServiceWorker(workerStop, board, mesh, &TPointAnswer::MeshError,
                       [&](TServiceClient& service, const TPointLine& point) {

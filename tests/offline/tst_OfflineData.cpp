@@ -259,10 +259,12 @@ private Q_SLOTS:
     }
 
     // A long run keeps what it reads often in memory (a first mesh's rows, a cell of the
-    // municipal areas seen whole): every site many times over gets the row it gets alone.
+    // municipal areas seen whole) and looks up on threads side by side: every site many times
+    // over gets the row it gets alone, in the order of the input.
     void repeatedSitesAnswerAlike()
     {
-        constexpr int Times = 40; // beyond what is asked one by one before it is kept
+        constexpr int Times = 400; // beyond what is asked one by one before it is kept, and
+                                   // beyond what the threads hold between them
         ImportGoodFiles();
         QVERIFY(ForgetRequests());
         QString input;
@@ -279,6 +281,36 @@ private Q_SLOTS:
         QCOMPARE(rows.count(u'\n'), qsizetype(std::size(Sites)));
         QCOMPARE(repeated.Output, Header + u'\n' + rows.repeated(Times));
         QCOMPARE(repeated.ExitCode, once.ExitCode);
+    }
+
+    // Offline answers go out as their lines come, and a signal while the tool waits for the
+    // next line ends it at once, with whole lines.
+    void offlineAnswersWhileTheInputIsOpen()
+    {
+        ImportGoodFiles();
+        QVERIFY(ForgetRequests());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(FWork.path());
+        process.start(QStringLiteral(SONDRAVA_LOOKUP),
+                      {QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("offline")});
+        process.write("35.681236,139.767125,first\nnorth,139,bad\n");
+        QByteArray output;
+        while (output.count('\n') < 3 && process.waitForReadyRead(15000))
+            output += process.readAllStandardOutput();
+        QCOMPARE(output.count('\n'), 3); // the header and two answers, the input still open
+        const QList<QByteArray> lines = output.split('\n');
+        QVERIFY2(lines[1].startsWith("first,35.681236,139.767125,東京都２３区,350,"), output.constData());
+        QVERIFY2(lines[2].startsWith("bad,,,"), output.constData());
+        QCOMPARE(process.state(), QProcess::Running);
+        process.terminate();
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + 15);
+        output += process.readAllStandardOutput();
+        QCOMPARE(output.count('\n'), 3);
+        QVERIFY(output.endsWith('\n'));
+        QCOMPARE(Requests(), 0);
     }
 
     // The same sites online and offline: the same rows, byte for byte.
