@@ -28,35 +28,66 @@ bool MustNotShow(char32_t character)
     return IsControlCharacter(character) || QChar::isSurrogate(character);
 }
 
+// Whether the text has nothing OneLineField would change.
+bool IsPlain(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar unit) {
+        return (unit.unicode() < 0x20 || unit.unicode() >= 0x7F)
+            && (unit.isSurrogate() || MustNotShow(char32_t(unit.unicode())));
+    });
+}
+
 } // namespace
+
+void AppendOneLineField(QString& line, QStringView text)
+{
+    // Most fields are plain text, copied whole; a surrogate goes the long way, which pairs it.
+    if (IsPlain(text)) {
+        line += text;
+        return;
+    }
+    ForEachCharacter(text, [&](char32_t character, QStringView units) {
+        if (MustNotShow(character))
+            line += u' ';
+        else
+            line += units;
+    });
+}
 
 QString OneLineField(QStringView text)
 {
-    // Most fields are plain text, copied whole; a surrogate goes the long way, which pairs it.
-    const auto mayBeReplaced = [](QChar unit) {
-        return (unit.unicode() < 0x20 || unit.unicode() >= 0x7F)
-            && (unit.isSurrogate() || MustNotShow(char32_t(unit.unicode())));
-    };
-    if (std::none_of(text.begin(), text.end(), mayBeReplaced))
-        return text.toString();
     QString field;
-    field.reserve(text.size());
-    ForEachCharacter(text, [&](char32_t character, QStringView units) {
-        if (MustNotShow(character))
-            field += u' ';
-        else
-            field += units;
-    });
+    AppendOneLineField(field, text);
     return field;
+}
+
+void AppendCsvField(QString& line, QStringView text)
+{
+    const auto append = [&line](QStringView field) {
+        const bool padded = !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
+        if (!padded && !field.contains(u',') && !field.contains(u'"')) {
+            line += field;
+            return;
+        }
+        line += u'"';
+        for (const QChar unit : field) {
+            if (unit == u'"')
+                line += u'"';
+            line += unit;
+        }
+        line += u'"';
+    };
+    if (IsPlain(text))
+        append(text);
+    else
+        append(OneLineField(text));
 }
 
 QString CsvField(QStringView text)
 {
-    const QString field = OneLineField(text);
-    const bool padded = !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
-    if (!field.contains(u',') && !field.contains(u'"') && !padded)
-        return field;
-    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    QString field;
+    AppendCsvField(field, text);
+    return field;
 }
 
 QString JsonString(QStringView text)

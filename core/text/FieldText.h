@@ -12,10 +12,12 @@
 
 // The text with each such character turned into one blank: a field of TSV or the copy line.
 QString OneLineField(QStringView text);
+void AppendOneLineField(QString& line, QStringView text);
 
 // A CSV field: OneLineField, in double quotes (quotes inside doubled) when it holds a comma,
 // a quote or blanks at either end.
 QString CsvField(QStringView text);
+void AppendCsvField(QString& line, QStringView text);
 
 // A JSON string, quotes included, that decodes to exactly the text: '"' and '\' escaped and
 // each such character as \uXXXX (two escapes beyond U+FFFF); everything else, Japanese

@@ -17,19 +17,18 @@ namespace {
 // user's locale, and a "," there would corrupt the grid, the copy line and the query.
 constexpr char16_t Separator = u'.';
 
-QString FixedText(const std::string& digits, int exponent)
+std::string FixedText(const std::string& digits, int exponent)
 {
     // digits holds 1..15 significant digits without trailing zeros; value = 0.d1d2... * 10^(exponent+1)
-    QString text;
+    std::string text;
     if (exponent < 0) {
-        text = QStringLiteral("0") + QChar(Separator) + QString(-exponent - 1, u'0') + QString::fromLatin1(digits);
+        text.append(1, '0').append(1, char(Separator)).append(size_t(-exponent - 1), '0').append(digits);
         return text;
     }
-    const int integerDigits = exponent + 1;
-    if (int(digits.size()) <= integerDigits)
-        return QString::fromLatin1(digits) + QString(integerDigits - int(digits.size()), u'0');
-    return QString::fromLatin1(digits.substr(0, integerDigits)) + QChar(Separator)
-        + QString::fromLatin1(digits.substr(integerDigits));
+    const auto integerDigits = size_t(exponent + 1);
+    if (digits.size() <= integerDigits)
+        return text.append(digits).append(integerDigits - digits.size(), '0');
+    return text.append(digits, 0, integerDigits).append(1, char(Separator)).append(digits, integerDigits);
 }
 
 // The power of ten of the first significant digit of mantissa × 10^exponent, e.g. 2 for
@@ -151,16 +150,16 @@ QString NumberToText(double value)
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
-    QString text;
+    std::string text(value < 0 ? 1 : 0, '-');
     if (exponent >= -4 && exponent < 15) {
-        text = FixedText(digits, exponent);
+        text.append(FixedText(digits, exponent));
     } else {
-        text = QString(QChar(digits[0]));
+        text.append(1, digits[0]);
         if (digits.size() > 1)
-            text += QChar(Separator) + QString::fromLatin1(digits.substr(1));
-        text += QStringLiteral("E") + QString::number(exponent);
+            text.append(1, char(Separator)).append(digits, 1);
+        text.append(1, 'E').append(std::to_string(exponent));
     }
-    return value < 0 ? QStringLiteral("-") + text : text;
+    return QString::fromLatin1(text);
 }
 
 template <>

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // The profile's columns: the 250 m mesh code, the ground model's ARV, AVS30, landform code
@@ -25,18 +27,6 @@ QStringList ProfileColumnNames()
             QStringLiteral("30年震度6強以上確率")};
 }
 
-QStringList ProfileFields(const std::optional<TSiteProfile>& profile)
-{
-    if (!profile)
-        return QStringList(ProfileColumnNames().size());
-    QStringList fields{profile->MeshCode};
-    for (const TJshisValue* value : ProfileValues(profile->Ground))
-        fields << value->Text;
-    for (const TJshisValue* value : ProfileValues(profile->Hazard))
-        fields << value->Text;
-    return fields;
-}
-
 // The columns: the label, the window's seven rows, the profile when asked for, the error.
 QStringList ColumnNames(bool withProfile)
 {
@@ -44,28 +34,62 @@ QStringList ColumnNames(bool withProfile)
         + (withProfile ? ProfileColumnNames() : QStringList()) + QStringList{QStringLiteral("エラー")};
 }
 
-QStringList Fields(const TPointAnswer& answer, bool withProfile)
+// Calls add with each field of the answer in the order of ColumnNames.
+template <typename Add>
+void ForEachField(const TPointAnswer& answer, bool withProfile, const Add& add)
 {
     const bool isPoint = answer.Point.Error.isEmpty();
-    return QStringList{answer.Point.Label,
-                       isPoint ? NumberToText(answer.Point.Latitude) : QString(),
-                       isPoint ? NumberToText(answer.Point.Longitude) : QString(),
-                       answer.AreaName,
-                       answer.AreaCode,
-                       answer.PrefName,
-                       answer.CityName,
-                       answer.Amplification}
-    + (withProfile ? ProfileFields(answer.Profile) : QStringList())
-        + QStringList{WrittenErrors(answer).join(QStringLiteral("; "))};
+    add(answer.Point.Label);
+    add(isPoint ? NumberToText(answer.Point.Latitude) : QString());
+    add(isPoint ? NumberToText(answer.Point.Longitude) : QString());
+    for (const QString* field : {&answer.AreaName, &answer.AreaCode, &answer.PrefName, &answer.CityName,
+                                 &answer.Amplification})
+        add(*field);
+    if (withProfile) {
+        if (answer.Profile) {
+            add(answer.Profile->MeshCode);
+            for (const TJshisValue* value : ProfileValues(answer.Profile->Ground))
+                add(value->Text);
+            for (const TJshisValue* value : ProfileValues(answer.Profile->Hazard))
+                add(value->Text);
+        } else {
+            for (qsizetype i = 0; i < ProfileColumnNames().size(); ++i)
+                add(QString());
+        }
+    }
+    const QStringList errors = WrittenErrors(answer);
+    add(errors.size() == 1 ? errors.front() : errors.join(QStringLiteral("; ")));
 }
 
-QString Joined(const QStringList& fields, TPointFormat format)
+QStringList Fields(const TPointAnswer& answer, bool withProfile)
 {
-    QStringList written;
-    for (const QString& field : fields)
-        written << (format == TPointFormat::Csv ? CsvField(field) : OneLineField(field));
-    return written.join(format == TPointFormat::Csv ? u',' : u'\t');
+    QStringList fields;
+    ForEachField(answer, withProfile, [&](const QString& field) { fields.append(field); });
+    return fields;
 }
+
+// A line of CSV or TSV, written field by field into one text.
+class TDelimitedLine {
+public:
+    explicit TDelimitedLine(TPointFormat format) : FCsv(format == TPointFormat::Csv) { FText.reserve(320); }
+
+    void Add(const QString& field)
+    {
+        if (!std::exchange(FFirst, false))
+            FText += FCsv ? u',' : u'\t';
+        if (FCsv)
+            AppendCsvField(FText, field);
+        else
+            AppendOneLineField(FText, field);
+    }
+
+    QString Text() && { return std::move(FText); }
+
+private:
+    bool FCsv;
+    bool FFirst = true;
+    QString FText;
+};
 
 // The line the window copies for the point: its coordinates as the marker polling writes
 // them into the grid, the page's "(lat, lon)" cut at the comma, so that the longitude keeps
@@ -116,22 +140,26 @@ std::optional<TPointFormat> PointFormatNamed(QStringView name)
 
 QString PointHeaderLine(TPointFormat format, bool withProfile)
 {
-    if (format == TPointFormat::Csv || format == TPointFormat::Tsv)
-        return Joined(ColumnNames(withProfile), format);
-    return QString();
+    if (format != TPointFormat::Csv && format != TPointFormat::Tsv)
+        return QString();
+    TDelimitedLine line(format);
+    for (const QString& name : ColumnNames(withProfile))
+        line.Add(name);
+    return std::move(line).Text();
 }
 
 QString PointAnswerLine(const TPointAnswer& answer, TPointFormat format, bool withProfile)
 {
-    const QStringList fields = Fields(answer, withProfile && format != TPointFormat::CopyLine);
     switch (format) {
     case TPointFormat::CopyLine:
-        return CopyLineOf(answer, fields);
+        return CopyLineOf(answer, Fields(answer, false));
     case TPointFormat::Json:
-        return JsonObject(fields, withProfile);
+        return JsonObject(Fields(answer, withProfile), withProfile);
     case TPointFormat::Csv:
     case TPointFormat::Tsv:
         break;
     }
-    return Joined(fields, format);
+    TDelimitedLine line(format);
+    ForEachField(answer, withProfile, [&](const QString& field) { line.Add(field); });
+    return std::move(line).Text();
 }
