@@ -6,6 +6,7 @@
 #include "core/offline/MeshCsv.h"
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
+#include "core/system/Platform.h"
 
 #include <QHash>
 
@@ -169,17 +170,26 @@ struct TOfflineMeshValues::TModelValues {
         firstMesh.Read = true;
     }
 
-    // The row of a first mesh read whole at the code, if it has one.
-    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, std::int64_t meshCode)
+    // The row of a first mesh read whole at the place, if it has one.
+    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, const TPlace& place)
     {
-        const std::optional<TPlace> place = PlaceOf(meshCode);
-        if (!place)
-            return nullptr;
-        const TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place->Third)];
-        const unsigned bit = 1U << place->Quarter;
+        const TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place.Third)];
+        const unsigned bit = 1U << place.Quarter;
         if ((third.Quarters & bit) == 0)
             return nullptr;
         return &firstMesh.Rows[third.First + unsigned(std::popcount(unsigned(third.Quarters) & (bit - 1)))];
+    }
+
+    void Prefetch(std::int64_t meshCode, bool row) const
+    {
+        const auto found = FirstMeshes.constFind(FirstMeshOf(meshCode));
+        const std::optional<TPlace> place = PlaceOf(meshCode);
+        if (found == FirstMeshes.cend() || !found->Read || !place)
+            return;
+        if (!row)
+            PrefetchForReading(&found->ThirdMeshes[size_t(place->Third)]);
+        else if (const std::array<std::uint32_t, 4>* at = RowAt(*found, *place))
+            PrefetchForReading(at);
     }
 
     TStored<std::array<QString, 4>> Row(std::int64_t meshCode)
@@ -194,7 +204,8 @@ struct TOfflineMeshValues::TModelValues {
         if (!firstMesh.Read && ++firstMesh.Lookups > LookupsBeforeReading)
             ReadWhole(firstMesh, number);
         if (firstMesh.Read) {
-            if (const std::array<std::uint32_t, 4>* row = RowAt(firstMesh, meshCode))
+            const std::optional<TPlace> place = PlaceOf(meshCode);
+            if (const std::array<std::uint32_t, 4>* row = place ? RowAt(firstMesh, *place) : nullptr)
                 stored.Found = std::array<QString, 4>{Texts[(*row)[0]], Texts[(*row)[1]], Texts[(*row)[2]],
                                                       Texts[(*row)[3]]};
             return stored;
@@ -259,6 +270,12 @@ TStored<std::array<QString, 4>> TOfflineMeshValues::Row(const TJshisModel& model
 {
     TModelValues* values = ValuesOf(model);
     return values ? values->Row(meshCode) : TStored<std::array<QString, 4>>();
+}
+
+void TOfflineMeshValues::Prefetch(const TJshisModel& model, std::int64_t meshCode, bool row)
+{
+    if (const TModelValues* values = ValuesOf(model))
+        values->Prefetch(meshCode, row);
 }
 
 TStored<TGroundProfile> TOfflineMeshValues::Ground(const TJshisModel& model, std::int64_t meshCode)

@@ -36,6 +36,12 @@ public:
     TStored<TGroundProfile> Ground(const TJshisModel& model, std::int64_t meshCode);
     TStored<THazardProfile> Hazard(const TJshisModel& model, std::int64_t meshCode);
 
+    // Readies the memory that Ground or Hazard of the model at the mesh will read, so that a
+    // long run of lookups waits less on it: the place of the mesh's row first (row false),
+    // then, called again closer to the lookup, the row itself (row true). Does nothing where
+    // the first mesh is not in memory.
+    void Prefetch(const TJshisModel& model, std::int64_t meshCode, bool row);
+
 private:
     struct TModelValues;
     // The model's four texts at the mesh (ground: landform code, landform name, AVS30, ARV;

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 // The few operating-system calls the core needs; one implementation file per platform.
 
 enum class TAppendResult {
@@ -21,3 +25,16 @@ TAppendResult AppendToRegularFile(const QString& path, const QByteArray& bytes);
 // followed). Anything else -- a FIFO, a device, a directory, a larger file -- fails at
 // once with a TException whose message names the path; so does a file that cannot be read.
 QByteArray ReadSmallRegularFile(const QString& path, qsizetype maxSize);
+
+// Asks the processor to bring the memory at address into its cache, without waiting for it:
+// a lookup that reads it a little later then need not wait either. Only a hint.
+inline void PrefetchForReading(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+    static_cast<void>(address);
+#endif
+}

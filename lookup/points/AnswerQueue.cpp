@@ -13,7 +13,7 @@ bool TAnswerQueue::Put(TPointAnswer&& answer, const std::stop_token& stop)
             return false;
     }
     FAnswers.push_back(std::move(answer));
-    if (FTakerWaits)
+    if (FTakerWaitsFor != 0 && FAnswers.size() >= FTakerWaitsFor)
         FChanged.notify_all();
     return true;
 }
@@ -26,7 +26,7 @@ void TAnswerQueue::End(std::exception_ptr failure)
     FChanged.notify_all();
 }
 
-bool TAnswerQueue::Take(std::deque<TPointAnswer>& into, const std::stop_token& stop,
+bool TAnswerQueue::Take(std::vector<TPointAnswer>& into, const std::stop_token& stop,
                         const std::function<void()>& beforeWaiting)
 {
     std::unique_lock lock(FLock);
@@ -36,10 +36,14 @@ bool TAnswerQueue::Take(std::deque<TPointAnswer>& into, const std::stop_token& s
             beforeWaiting();
             lock.lock();
         }
-        FTakerWaits = true;
+        FTakerWaitsFor = 1;
         FChanged.wait(lock, stop, [&] { return !FAnswers.empty() || FEnded; });
-        FTakerWaits = false;
     }
+    if (!FEnded && FAnswers.size() < Gathered && !stop.stop_requested()) {
+        FTakerWaitsFor = Gathered;
+        FChanged.wait_for(lock, stop, Moment, [&] { return FAnswers.size() >= Gathered || FEnded; });
+    }
+    FTakerWaitsFor = 0;
     if (stop.stop_requested())
         return false;
     into.swap(FAnswers);

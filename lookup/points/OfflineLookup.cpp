@@ -12,8 +12,8 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
                          const std::function<void()>& beforeWaiting, const std::stop_token& stop)
 {
     constexpr qint64 PointsPerPiece = 4096;
-    TAnswerQueue placed;   // points read, with their municipality
-    TAnswerQueue answered; // and their mesh values
+    TAnswerQueue placed;   // points read, with their municipality and amplification factor
+    TAnswerQueue answered; // and their profile
     std::optional<TProfileLookup> profileLookup;
     if (profile)
         profileLookup.emplace(*profile, &offline);
@@ -43,6 +43,11 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
                     if (reverse.Fill)
                         reverse.Fill(answer);
                     answer.ReverseGeocoderError = reverse.Error;
+                    if (IsInJshisRange(answer.Point)) {
+                        TPart amplification = AskAmplification(unused, answer.Point, &offline);
+                        amplification.Fill(answer);
+                        answer.MeshError = amplification.Error;
+                    }
                 }
                 if (!placed.Put(std::move(answer), threadStop))
                     break;
@@ -55,15 +60,19 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
     const std::jthread measuring = StartedThread([&](const std::stop_token& threadStop) {
         try {
             TServiceClient unused = unusedService();
-            std::deque<TPointAnswer> batch;
+            // The mesh values of a long run are spread over far more memory than a cache
+            // holds: those of the points a few places ahead are readied meanwhile.
+            constexpr std::size_t Ahead = 8;
+            std::vector<TPointAnswer> batch;
             while (placed.Take(batch, threadStop)) {
-                for (TPointAnswer& answer : batch) {
-                    if (answer.Point.Error.isEmpty()) {
-                        TPart mesh = AskMesh(unused, answer.Point, profileLookup ? &*profileLookup : nullptr, &offline);
-                        if (mesh.Fill)
-                            mesh.Fill(answer);
-                        answer.MeshError = mesh.Error;
-                    }
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    if (profile && i + Ahead < batch.size())
+                        offline.Prefetch(batch[i + Ahead].Point, *profile, false);
+                    if (profile && i + Ahead / 2 < batch.size())
+                        offline.Prefetch(batch[i + Ahead / 2].Point, *profile, true);
+                    TPointAnswer& answer = batch[i];
+                    if (profileLookup && answer.Point.Error.isEmpty() && IsInJshisRange(answer.Point))
+                        AskProfile(unused, answer.Point, *profileLookup)(answer);
                     if (!answered.Put(std::move(answer), threadStop))
                         return;
                 }
@@ -76,7 +85,7 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
     });
 
     qint64 count = 0;
-    std::deque<TPointAnswer> batch;
+    std::vector<TPointAnswer> batch;
     while (answered.Take(batch, stop, beforeWaiting)) {
         for (const TPointAnswer& answer : batch) {
             onAnswer(answer);

@@ -5,8 +5,8 @@
 #include <stop_token>
 
 // LookUpPoints for the offline mode: every answer comes from the store, without a request.
-// One thread reads the points and finds their municipalities, another their mesh values,
-// side by side; the answers reach onAnswer on the calling thread, in input order, while the
+// One thread reads the points and finds their municipalities and amplification factors,
+// another their profiles, side by side; the answers reach onAnswer on the calling thread, in input order, while the
 // next ones are looked up. beforeWaiting is called every few thousand answers and before a
 // wait for the next one, so that answers go out in large pieces and the progress is told.
 // A failure of next or of the store ends the work after the answers before it and is thrown

@@ -8,6 +8,7 @@
 #include "core/offline/StoreFolder.h"
 #include "lookup/points/PointLookup.h"
 #include "lookup/points/PointServices.h"
+#include "lookup/points/ProfileLookup.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TOfflineSources::TOfflineSources(TSourceMode mode, const QString& folder) : FMod
     const QString store = OfflineStorePath(OfflineStoreFolder(folder));
     if (!CheckStoreFolder(OfflineStoreFolder(folder), false) || !CheckStoreFile(store))
         return;
-    FMeshes = std::make_unique<TOfflineMeshValues>(store);
+    FAmplifications = std::make_unique<TOfflineMeshValues>(store);
+    FProfiles = std::make_unique<TOfflineMeshValues>(store);
     FAreas = std::make_unique<TOfflineMunicipalities>(store);
 }
 
@@ -70,6 +72,27 @@ std::optional<TPart> TOfflineSources::Municipality(const TPointLine& point, cons
     return part;
 }
 
+namespace {
+
+// The model of the window's 地盤増幅率.
+const TJshisModel& WindowGroundModel()
+{
+    static const TJshisModel model = *GroundModelOf(u"V3");
+    return model;
+}
+
+} // namespace
+
+void TOfflineSources::Prefetch(const TPointLine& point, const TProfileRequest& profile, bool row)
+{
+    if (!FProfiles || FMode == TSourceMode::Online || !point.Error.isEmpty())
+        return;
+    if (const std::optional<std::int64_t> meshCode = QuarterMeshNumber(point.Latitude, point.Longitude)) {
+        FProfiles->Prefetch(profile.Ground, *meshCode, row);
+        FProfiles->Prefetch(profile.Hazard, *meshCode, row);
+    }
+}
+
 std::optional<QString> TOfflineSources::Amplification(const TPointLine& point, QString& error)
 {
     if (FMode == TSourceMode::Online)
@@ -80,10 +103,10 @@ std::optional<QString> TOfflineSources::Amplification(const TPointLine& point, Q
     if (!IsInMeshInfoRange(latitude, longitude, 3))
         return QString(); // not asked online either
     const std::optional<std::int64_t> meshCode = QuarterMeshNumber(latitude, longitude);
-    static const TJshisModel model = *GroundModelOf(u"V3");
+    const TJshisModel& model = WindowGroundModel();
     TStored<TGroundProfile> stored;
-    if (FMeshes && meshCode)
-        stored = FMeshes->Ground(model, *meshCode);
+    if (FAmplifications && meshCode)
+        stored = FAmplifications->Ground(model, *meshCode);
     if (!stored.Held) {
         if (FMode == TSourceMode::Auto)
             return std::nullopt;
@@ -103,8 +126,8 @@ std::optional<TJshisResult<Profile>> TOfflineSources::Stored(const TJshisModel& 
     if (FMode == TSourceMode::Online)
         return std::nullopt;
     TStored<Profile> stored;
-    if (FMeshes)
-        stored = ask(*FMeshes);
+    if (FProfiles)
+        stored = ask(*FProfiles);
     TJshisResult<Profile> result;
     if (!stored.Held) {
         if (FMode == TSourceMode::Auto)

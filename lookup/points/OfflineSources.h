@@ -14,6 +14,7 @@ class TMunicipalityAreas;
 class TOfflineMeshValues;
 class TOfflineMunicipalities;
 struct TPart;
+struct TProfileRequest;
 
 // Where point and points take their answers from: the offline store where it holds the site
 // and the asked model, the services for the rest (auto); the store only, never a request
@@ -23,8 +24,8 @@ enum class TSourceMode { Auto, Offline, Online };
 // The mode of that name ("auto", "offline", "online"), or none.
 std::optional<TSourceMode> SourceModeNamed(QStringView name);
 
-// The offline store as the points pipeline asks it. The municipal part is asked from one
-// thread (the reverse geocoder's), the mesh part from another (J-SHIS's).
+// The offline store as the points pipeline asks it. Each of its three parts is asked from one
+// thread at a time: the municipal areas, the window's amplification factor, the profiles.
 class TOfflineSources {
 public:
     // Opens the store in folder unless the mode is online; without a store, auto asks the
@@ -47,11 +48,19 @@ public:
     std::optional<TJshisResult<TGroundProfile>> Ground(const TJshisModel& model, std::int64_t meshCode);
     std::optional<TJshisResult<THazardProfile>> Hazard(const TJshisModel& model, std::int64_t meshCode);
 
+    // Readies the memory of the profile's values at the point, as TOfflineMeshValues::Prefetch
+    // does: a run of points calls it for a point a few places ahead (row false), then again a
+    // little closer (row true).
+    void Prefetch(const TPointLine& point, const TProfileRequest& profile, bool row);
+
 private:
     template <typename Profile, typename Ask>
     std::optional<TJshisResult<Profile>> Stored(const TJshisModel& model, std::int64_t meshCode, const Ask& ask);
 
     TSourceMode FMode;
-    std::unique_ptr<TOfflineMeshValues> FMeshes;
+    // The window's amplification factors and the profiles' values, each read and kept by the
+    // thread that asks it.
+    std::unique_ptr<TOfflineMeshValues> FAmplifications;
+    std::unique_ptr<TOfflineMeshValues> FProfiles;
     std::unique_ptr<TOfflineMunicipalities> FAreas;
 };

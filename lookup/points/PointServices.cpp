@@ -35,14 +35,17 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
     return part;
 }
 
-TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup, TOfflineSources* offline)
+bool IsInJshisRange(const TPointLine& point)
+{
+    return IsInMeshInfoRange(float(point.Latitude), float(point.Longitude), 3);
+}
+
+TPart AskAmplification(TServiceClient& service, const TPointLine& point, TOfflineSources* offline)
 {
     constexpr int Version = 3;
     TPart part;
     const float latitude = float(point.Latitude);
     const float longitude = float(point.Longitude);
-    if (!IsInMeshInfoRange(latitude, longitude, Version))
-        return part;
     const std::optional<QString> stored = offline ? offline->Amplification(point, part.Error) : std::nullopt;
     const auto value = stored
         ? std::optional<std::optional<QString>>(stored)
@@ -64,17 +67,34 @@ TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* 
         else
             amplification = **value;
     }
-    std::optional<TSiteProfile> profile;
-    QStringList profileErrors;
-    if (profileLookup) {
-        profile = profileLookup->Ask(
-            [&](const QString& url, const TJshisCheck& check) { return service.Get(url, check); }, point.Latitude,
-            point.Longitude, profileErrors);
-    }
-    part.Fill = [amplification, profile, profileErrors](TPointAnswer& answer) {
-        answer.Amplification = amplification;
+    part.Fill = [amplification](TPointAnswer& answer) { answer.Amplification = amplification; };
+    return part;
+}
+
+std::function<void(TPointAnswer&)> AskProfile(TServiceClient& service, const TPointLine& point,
+                                              TProfileLookup& profileLookup)
+{
+    QStringList errors;
+    TSiteProfile profile = profileLookup.Ask(
+        [&](const QString& url, const TJshisCheck& check) { return service.Get(url, check); }, point.Latitude,
+        point.Longitude, errors);
+    return [profile = std::move(profile), errors = std::move(errors)](TPointAnswer& answer) {
         answer.Profile = profile;
-        answer.ProfileErrors = profileErrors;
+        answer.ProfileErrors = errors;
     };
+}
+
+TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup, TOfflineSources* offline)
+{
+    if (!IsInJshisRange(point))
+        return {};
+    TPart part = AskAmplification(service, point, offline);
+    if (profileLookup) {
+        part.Fill = [amplification = std::move(part.Fill),
+                     profile = AskProfile(service, point, *profileLookup)](TPointAnswer& answer) {
+            amplification(answer);
+            profile(answer);
+        };
+    }
     return part;
 }

@@ -28,9 +28,20 @@ std::function<void(TPointAnswer&)> FillMunicipality(const TMunicipalityArea& row
 TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunicipalityAreas& municipalities,
                  TOfflineSources* offline);
 
+// Whether J-SHIS covers the point: it is asked about no other.
+bool IsInJshisRange(const TPointLine& point);
+
+// J-SHIS's ground amplification factor of a point it covers, as the window asks it; its "no
+// data" (404) leaves the value empty without an error. The offline store answers first where
+// it holds the point (offline may be null).
+TPart AskAmplification(TServiceClient& service, const TPointLine& point, TOfflineSources* offline);
+
+// The profile of the point's 250 m mesh, through the same manners as its amplification: how
+// it fills the answer (the profile and why any part of it is missing).
+std::function<void(TPointAnswer&)> AskProfile(TServiceClient& service, const TPointLine& point,
+                                              TProfileLookup& profileLookup);
+
 // J-SHIS: the ground amplification factor and, given a profile lookup, the profile of the
-// point's 250 m mesh, through the same manners. Not asked outside its covered range; its "no
-// data" (404) leaves the values empty without an error. The offline store answers the ground
-// amplification first where it holds the point (offline may be null).
+// point's 250 m mesh, through the same manners. Nothing is asked outside its covered range.
 TPart AskMesh(TServiceClient& service, const TPointLine& point, TProfileLookup* profileLookup,
               TOfflineSources* offline);

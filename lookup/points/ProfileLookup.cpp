@@ -17,19 +17,18 @@ QString ModelName(const TJshisModel& model)
 template <typename Profile>
 Profile Taken(TJshisResult<Profile>&& result, const TJshisModel& model, QStringList& errors)
 {
-    const QString name = ModelName(model);
     switch (result.Outcome) {
     case TJshisOutcome::Answered:
         for (const TJshisValue* value : ProfileValues(result.Value)) {
             if (!value->Problem.isEmpty())
-                errors.append(name + QStringLiteral(": ") + value->Problem);
+                errors.append(ModelName(model) + QStringLiteral(": ") + value->Problem);
         }
         return std::move(result.Value);
     case TJshisOutcome::NoData:
         break;
     case TJshisOutcome::RequestFailed:
     case TJshisOutcome::Malformed:
-        errors.append(name + QStringLiteral(": ") + result.Failure);
+        errors.append(ModelName(model) + QStringLiteral(": ") + result.Failure);
         break;
     }
     return Profile();
