@@ -6,13 +6,30 @@
 
 #include <exception>
 
+namespace {
+
+// The mesh values of a long run are spread over far more memory than a cache holds: while
+// the answer at index is looked up, those of the points a few places ahead are readied, the
+// place of their rows first (row false), then the rows.
+template <typename Ready>
+void ReadyAhead(const std::vector<TPointAnswer>& batch, std::size_t index, const Ready& ready)
+{
+    constexpr std::size_t Ahead = 8;
+    if (index + Ahead < batch.size())
+        ready(batch[index + Ahead].Point, false);
+    if (index + Ahead / 2 < batch.size())
+        ready(batch[index + Ahead / 2].Point, true);
+}
+
+} // namespace
+
 void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileRequest>& profile,
                          const TMunicipalityAreas& municipalities, TOfflineSources& offline,
                          const std::function<void(const TPointAnswer&)>& onAnswer,
                          const std::function<void()>& beforeWaiting, const std::stop_token& stop)
 {
     constexpr qint64 PointsPerPiece = 4096;
-    TAnswerQueue placed;   // points read, with their municipality and amplification factor
+    TAnswerQueue placed;   // points read, with their municipality
     TAnswerQueue answered; // and their profile
     std::optional<TProfileLookup> profileLookup;
     if (profile)
@@ -43,11 +60,6 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
                     if (reverse.Fill)
                         reverse.Fill(answer);
                     answer.ReverseGeocoderError = reverse.Error;
-                    if (IsInJshisRange(answer.Point)) {
-                        TPart amplification = AskAmplification(unused, answer.Point, &offline);
-                        amplification.Fill(answer);
-                        answer.MeshError = amplification.Error;
-                    }
                 }
                 if (!placed.Put(std::move(answer), threadStop))
                     break;
@@ -60,16 +72,13 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
     const std::jthread measuring = StartedThread([&](const std::stop_token& threadStop) {
         try {
             TServiceClient unused = unusedService();
-            // The mesh values of a long run are spread over far more memory than a cache
-            // holds: those of the points a few places ahead are readied meanwhile.
-            constexpr std::size_t Ahead = 8;
             std::vector<TPointAnswer> batch;
             while (placed.Take(batch, threadStop)) {
                 for (std::size_t i = 0; i < batch.size(); ++i) {
-                    if (profile && i + Ahead < batch.size())
-                        offline.Prefetch(batch[i + Ahead].Point, *profile, false);
-                    if (profile && i + Ahead / 2 < batch.size())
-                        offline.Prefetch(batch[i + Ahead / 2].Point, *profile, true);
+                    if (profile)
+                        ReadyAhead(batch, i, [&](const TPointLine& point, bool row) {
+                            offline.PrefetchProfile(point, *profile, row);
+                        });
                     TPointAnswer& answer = batch[i];
                     if (profileLookup && answer.Point.Error.isEmpty() && IsInJshisRange(answer.Point))
                         AskProfile(unused, answer.Point, *profileLookup)(answer);
@@ -84,10 +93,20 @@ void LookUpPointsOffline(const TPointSource& next, const std::optional<TProfileR
         }
     });
 
+    // The window's amplification factor is found here, beside the writing, which has time to
+    // spare: the other two threads have more to do.
+    TServiceClient unused = unusedService();
     qint64 count = 0;
     std::vector<TPointAnswer> batch;
     while (answered.Take(batch, stop, beforeWaiting)) {
-        for (const TPointAnswer& answer : batch) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            ReadyAhead(batch, i, [&](const TPointLine& point, bool row) { offline.PrefetchAmplification(point, row); });
+            TPointAnswer& answer = batch[i];
+            if (answer.Point.Error.isEmpty() && IsInJshisRange(answer.Point)) {
+                TPart amplification = AskAmplification(unused, answer.Point, &offline);
+                amplification.Fill(answer);
+                answer.MeshError = amplification.Error;
+            }
             onAnswer(answer);
             if (++count % PointsPerPiece == 0 && beforeWaiting)
                 beforeWaiting();

@@ -83,7 +83,19 @@ const TJshisModel& WindowGroundModel()
 
 } // namespace
 
-void TOfflineSources::Prefetch(const TPointLine& point, const TProfileRequest& profile, bool row)
+void TOfflineSources::PrefetchAmplification(const TPointLine& point, bool row)
+{
+    if (!FAmplifications || FMode == TSourceMode::Online || !point.Error.isEmpty())
+        return;
+    const float latitude = float(point.Latitude);
+    const float longitude = float(point.Longitude);
+    if (!IsInMeshInfoRange(latitude, longitude, 3))
+        return;
+    if (const std::optional<std::int64_t> meshCode = QuarterMeshNumber(latitude, longitude))
+        FAmplifications->Prefetch(WindowGroundModel(), *meshCode, row);
+}
+
+void TOfflineSources::PrefetchProfile(const TPointLine& point, const TProfileRequest& profile, bool row)
 {
     if (!FProfiles || FMode == TSourceMode::Online || !point.Error.isEmpty())
         return;

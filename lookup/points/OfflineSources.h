@@ -48,10 +48,12 @@ public:
     std::optional<TJshisResult<TGroundProfile>> Ground(const TJshisModel& model, std::int64_t meshCode);
     std::optional<TJshisResult<THazardProfile>> Hazard(const TJshisModel& model, std::int64_t meshCode);
 
-    // Readies the memory of the profile's values at the point, as TOfflineMeshValues::Prefetch
-    // does: a run of points calls it for a point a few places ahead (row false), then again a
-    // little closer (row true).
-    void Prefetch(const TPointLine& point, const TProfileRequest& profile, bool row);
+    // Readies the memory of the window's value (the profile's values) at the point, as
+    // TOfflineMeshValues::Prefetch does, from the thread that asks Amplification (Ground and
+    // Hazard): a run of points calls it for a point a few places ahead (row false), then
+    // again a little closer (row true).
+    void PrefetchAmplification(const TPointLine& point, bool row);
+    void PrefetchProfile(const TPointLine& point, const TProfileRequest& profile, bool row);
 
 private:
     template <typename Profile, typename Ask>
