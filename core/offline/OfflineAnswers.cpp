@@ -278,28 +278,34 @@ void TOfflineMeshValues::Prefetch(const TJshisModel& model, std::int64_t meshCod
         values->Prefetch(meshCode, row);
 }
 
+namespace {
+
+// The store's answer about a row as a profile made of its four texts.
+template <typename Profile, typename Make>
+TStored<Profile> ProfileOf(const TStored<std::array<QString, 4>>& row, const Make& make)
+{
+    TStored<Profile> stored;
+    stored.Held = row.Held;
+    if (row.Found)
+        stored.Found = make(*row.Found);
+    return stored;
+}
+
+} // namespace
+
 TStored<TGroundProfile> TOfflineMeshValues::Ground(const TJshisModel& model, std::int64_t meshCode)
 {
-    const TStored<std::array<QString, 4>> row = Row(model, meshCode);
-    TStored<TGroundProfile> stored;
-    stored.Held = row.Held;
-    if (row.Found) {
-        const std::array<QString, 4>& texts = *row.Found;
-        stored.Found = TGroundProfile{Value(texts[3]), Value(texts[2]), Value(texts[0]), Value(texts[1])};
-    }
-    return stored;
+    // The row's texts: landform code, landform name, AVS30, ARV.
+    return ProfileOf<TGroundProfile>(Row(model, meshCode), [](const std::array<QString, 4>& texts) {
+        return TGroundProfile{Value(texts[3]), Value(texts[2]), Value(texts[0]), Value(texts[1])};
+    });
 }
 
 TStored<THazardProfile> TOfflineMeshValues::Hazard(const TJshisModel& model, std::int64_t meshCode)
 {
-    const TStored<std::array<QString, 4>> row = Row(model, meshCode);
-    TStored<THazardProfile> stored;
-    stored.Held = row.Held;
-    if (row.Found) {
-        const std::array<QString, 4>& texts = *row.Found;
-        stored.Found = THazardProfile{Value(texts[0]), Value(texts[1]), Value(texts[2]), Value(texts[3])};
-    }
-    return stored;
+    return ProfileOf<THazardProfile>(Row(model, meshCode), [](const std::array<QString, 4>& texts) {
+        return THazardProfile{Value(texts[0]), Value(texts[1]), Value(texts[2]), Value(texts[3])};
+    });
 }
 
 QString SplitCityTown(const QString& code, double latitude, double longitude)

@@ -57,8 +57,7 @@ void ForEachField(const TPointAnswer& answer, bool withProfile, const Add& add)
                 add(QString());
         }
     }
-    const QStringList errors = WrittenErrors(answer);
-    add(errors.size() == 1 ? errors.front() : errors.join(QStringLiteral("; ")));
+    add(WrittenErrors(answer).join(QStringLiteral("; ")));
 }
 
 QStringList Fields(const TPointAnswer& answer, bool withProfile)
