@@ -29,5 +29,5 @@ public:
 
 private:
     QList<TMunicipalityArea> FRows;
-    QHash<QString, QList<qsizetype>> FRowsOfCode; // in table order: a million lookups need no scan
+    QHash<int, QList<qsizetype>> FRowsOfCode; // by code's number, in table order: a million lookups need no scan
 };

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -17,18 +18,48 @@ namespace {
 // user's locale, and a "," there would corrupt the grid, the copy line and the query.
 constexpr char16_t Separator = u'.';
 
-std::string FixedText(const std::string& digits, int exponent)
+// A number's text, built in place: written once for every site of a long list, it never
+// needs more room than this.
+class TNumberChars {
+public:
+    void Append(char c, std::size_t count = 1)
+    {
+        std::fill_n(FChars.begin() + std::ptrdiff_t(FSize), count, c);
+        FSize += count;
+    }
+    void Append(std::string_view text)
+    {
+        std::copy(text.begin(), text.end(), FChars.begin() + std::ptrdiff_t(FSize));
+        FSize += text.size();
+    }
+    QString Text() const { return QString::fromLatin1(FChars.data(), qsizetype(FSize)); }
+
+private:
+    // A sign, "0.", three zeros and 15 digits, or a sign, 15 digits, a separator, "E" and an
+    // exponent of up to four characters.
+    std::array<char, 40> FChars{};
+    std::size_t FSize = 0;
+};
+
+void AppendFixed(TNumberChars& text, std::string_view digits, int exponent)
 {
     // digits holds 1..15 significant digits without trailing zeros; value = 0.d1d2... * 10^(exponent+1)
-    std::string text;
     if (exponent < 0) {
-        text.append(1, '0').append(1, char(Separator)).append(size_t(-exponent - 1), '0').append(digits);
-        return text;
+        text.Append('0');
+        text.Append(char(Separator));
+        text.Append('0', std::size_t(-exponent - 1));
+        text.Append(digits);
+        return;
     }
-    const auto integerDigits = size_t(exponent + 1);
-    if (digits.size() <= integerDigits)
-        return text.append(digits).append(integerDigits - digits.size(), '0');
-    return text.append(digits, 0, integerDigits).append(1, char(Separator)).append(digits, integerDigits);
+    const auto integerDigits = std::size_t(exponent + 1);
+    if (digits.size() <= integerDigits) {
+        text.Append(digits);
+        text.Append('0', integerDigits - digits.size());
+        return;
+    }
+    text.Append(digits.substr(0, integerDigits));
+    text.Append(char(Separator));
+    text.Append(digits.substr(integerDigits));
 }
 
 // The power of ten of the first significant digit of mantissa × 10^exponent, e.g. 2 for
@@ -89,7 +120,7 @@ std::optional<double> ParseNumber(const QString& text)
     }
     if (integerDigits + fractionDigits == 0)
         return std::nullopt;
-    const std::string mantissa = plain;
+    const std::size_t mantissaSize = plain.size();
     if (i < end && (text[i] == u'e' || text[i] == u'E')) {
         plain.push_back('e');
         ++i;
@@ -110,7 +141,7 @@ std::optional<double> ParseNumber(const QString& text)
     if (error == std::errc::result_out_of_range) {
         // from_chars reports underflow like overflow; a tiny number is simply zero, but
         // only the magnitude tells which it is, not the exponent's sign ("1000e-1").
-        if (DecimalOrder(mantissa, integerDigits, plain.substr(mantissa.size())) > 0)
+        if (DecimalOrder(plain.substr(0, mantissaSize), integerDigits, plain.substr(mantissaSize)) > 0)
             return std::nullopt;
         value = 0;
     } else if (error != std::errc()) {
@@ -141,25 +172,34 @@ QString NumberToText(double value)
                                        std::chars_format::scientific, 14);
     *written.ptr = '\0';
     // buffer: d.dddddddddddddde±x — the rounded 15 significant digits and their exponent
-    std::string digits;
+    std::array<char, 16> digitChars{};
+    std::size_t digitCount = 0;
     const char* p = buffer;
     for (; *p != 'e'; ++p)
         if (*p != '.')
-            digits.push_back(*p);
+            digitChars[digitCount++] = *p;
     const int exponent = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    while (digitCount > 1 && digitChars[digitCount - 1] == '0')
+        --digitCount;
+    const std::string_view digits(digitChars.data(), digitCount);
 
-    std::string text(value < 0 ? 1 : 0, '-');
+    TNumberChars text;
+    if (value < 0)
+        text.Append('-');
     if (exponent >= -4 && exponent < 15) {
-        text.append(FixedText(digits, exponent));
+        AppendFixed(text, digits, exponent);
     } else {
-        text.append(1, digits[0]);
-        if (digits.size() > 1)
-            text.append(1, char(Separator)).append(digits, 1);
-        text.append(1, 'E').append(std::to_string(exponent));
+        text.Append(digits[0]);
+        if (digits.size() > 1) {
+            text.Append(char(Separator));
+            text.Append(digits.substr(1));
+        }
+        text.Append('E');
+        char exponentChars[8];
+        text.Append(std::string_view(exponentChars, std::to_chars(exponentChars, exponentChars + sizeof exponentChars,
+                                                                  exponent).ptr));
     }
-    return QString::fromLatin1(text);
+    return text.Text();
 }
 
 template <>

@@ -5,7 +5,7 @@
 
 std::function<void(TPointAnswer&)> FillMunicipality(const TMunicipalityArea& row)
 {
-    return [row](TPointAnswer& answer) {
+    return [&row](TPointAnswer& answer) {
         answer.AreaName = row.AreaName;
         answer.AreaCode = row.AreaCode;
         answer.PrefName = row.PrefName;

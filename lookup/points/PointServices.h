@@ -19,7 +19,8 @@ struct TPart {
 };
 
 // Fills area, area code, prefecture and municipality from the municipality's row, whoever
-// found the municipality: the same names online and offline.
+// found the municipality: the same names online and offline. The row is not copied: the
+// table is kept for the whole run, and a long list fills a million answers from it.
 std::function<void(TPointAnswer&)> FillMunicipality(const TMunicipalityArea& row);
 
 // GSI's reverse geocoder: area, area code, prefecture and municipality of the point from its

@@ -40,6 +40,10 @@ private Q_SLOTS:
         QTest::newRow("15 digits rounded") << 0.1 + 0.2 << "0.3";
         QTest::newRow("one third") << 1.0 / 3.0 << "0.333333333333333";
         QTest::newRow("single max") << double(FLT_MAX) << "3.40282346638529E38";
+        // The longest texts there are: every digit, a sign and the widest exponent or zeros.
+        QTest::newRow("negative largest double") << -DBL_MAX << "-1.79769313486232E308";
+        QTest::newRow("negative smallest subnormal") << -4.9406564584124654e-324 << "-4.94065645841247E-324";
+        QTest::newRow("negative fixed, 15 digits after zeros") << -0.000123456789012345 << "-0.000123456789012345";
     }
     void numberToText()
     {
