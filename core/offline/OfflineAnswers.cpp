@@ -1,5 +1,6 @@
 #include "core/offline/OfflineAnswers.h"
 
+#include "core/area/MunicipalityAreas.h"
 #include "core/base/Exception.h"
 #include "core/offline/GdalLibrary.h"
 #include "core/offline/Landforms.h"
@@ -308,16 +309,34 @@ TStored<THazardProfile> TOfflineMeshValues::Hazard(const TJshisModel& model, std
     });
 }
 
-QString SplitCityTown(const QString& code, double latitude, double longitude)
+namespace {
+
+// The islands of the two cities that are areas of their own, told from the rest of the city
+// by place: 宇久島 and 寺島 (佐世保市宇久町), the 甑島 islands (薩摩川内市上甑町 and the
+// other towns there, one area). A box around each group holds no other part of its city.
+struct TSplitCityIslands {
+    QStringView Code;
+    QStringView Town; // the town the area table names the islands' area by
+    double South, North, West, East;
+
+    bool Contains(double latitude, double longitude) const
+    {
+        return latitude >= South && latitude <= North && longitude >= West && longitude <= East;
+    }
+};
+
+const TSplitCityIslands* SplitCityIslandsOf(QStringView code)
 {
-    // 宇久島 and 寺島 lie apart from the rest of 佐世保市; the 甑島 islands from the rest of
-    // 薩摩川内市: a box around each group holds no other part of its city.
-    if (code == u"42202" && latitude >= 33.2 && latitude <= 33.3 && longitude >= 129.0 && longitude <= 129.2)
-        return QStringLiteral("宇久町");
-    if (code == u"46215" && latitude >= 31.6 && latitude <= 31.9 && longitude >= 129.6 && longitude <= 130.0)
-        return QStringLiteral("上甑町");
-    return {};
+    static const TSplitCityIslands Islands[] = {{u"42202", u"宇久町", 33.2, 33.3, 129.0, 129.2},
+                                                {u"46215", u"上甑町", 31.6, 31.9, 129.6, 130.0}};
+    for (const TSplitCityIslands& islands : Islands) {
+        if (islands.Code == code)
+            return &islands;
+    }
+    return nullptr;
 }
+
+} // namespace
 
 // The polygons' extents on a grid of small cells; each polygon read and prepared for exact
 // tests the first time a point falls in its extent, and the cells its boundary passes through
@@ -334,10 +353,18 @@ struct TOfflineMunicipalities::TIndex {
         bool Loaded = false;
         QString Code;
         QString Edition;
+        // The code's rows of the area table, found once: a long list has many points in
+        // each polygon.
+        const TMunicipalityArea* Area = nullptr;
+        const TSplitCityIslands* Islands = nullptr;
+        const TMunicipalityArea* IslandsArea = nullptr;
         GEOSGeometry* Geometry = nullptr;
         const GEOSPreparedGeometry* Prepared = nullptr;
     };
 
+    explicit TIndex(const TMunicipalityAreas& areas) : Areas(areas) {}
+
+    const TMunicipalityAreas& Areas;
     GEOSContextHandle_t Geos = nullptr;
     GDALDatasetH Dataset = nullptr;
     OGRLayerH Layer = nullptr;
@@ -437,6 +464,10 @@ struct TOfflineMunicipalities::TIndex {
             throw TException(QStringLiteral("the offline store's municipal area %1 cannot be read").arg(polygon.Fid));
         polygon.Code = QString::fromUtf8(OGR_F_GetFieldAsString(feature, CodeField));
         polygon.Edition = EditionOfPrefecture.value(QStringView(polygon.Code).left(2).toInt());
+        polygon.Area = Areas.Find(polygon.Code, {});
+        polygon.Islands = SplitCityIslandsOf(polygon.Code);
+        if (polygon.Islands)
+            polygon.IslandsArea = Areas.Find(polygon.Code, polygon.Islands->Town);
         OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
         if (geometry) {
             MarkBoundary(geometry);
@@ -499,7 +530,8 @@ struct TOfflineMunicipalities::TIndex {
     }
 };
 
-TOfflineMunicipalities::TOfflineMunicipalities(const QString& storePath) : FIndex(std::make_unique<TIndex>())
+TOfflineMunicipalities::TOfflineMunicipalities(const QString& storePath, const TMunicipalityAreas& areas)
+    : FIndex(std::make_unique<TIndex>(areas))
 {
     TSqliteDatabase database(storePath, TSqliteDatabase::TMode::ReadOnly);
     CheckStoreFormat(database);
@@ -572,8 +604,13 @@ TStored<TStoredMunicipality> TOfflineMunicipalities::Find(double latitude, doubl
         if (found >= 0) {
             const TIndex::TPolygon& polygon = FIndex->Polygons[size_t(found)];
             stored.Held = true;
-            stored.Found = TStoredMunicipality{polygon.Code, SplitCityTown(polygon.Code, latitude, longitude),
-                                               polygon.Edition};
+            stored.Found.emplace();
+            stored.Found->Area = polygon.Islands && polygon.Islands->Contains(latitude, longitude) ? polygon.IslandsArea
+                                                                                                   : polygon.Area;
+            if (!stored.Found->Area) {
+                stored.Found->Code = polygon.Code;
+                stored.Found->Edition = polygon.Edition;
+            }
             return stored;
         }
     }

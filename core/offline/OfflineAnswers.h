@@ -6,14 +6,15 @@
 #include <QString>
 
 #include <array>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class TMunicipalityAreas;
 class TSqliteDatabase;
 class TSqliteStatement;
+struct TMunicipalityArea;
 
 // What the store says about one thing: whether it holds the place at all (its model's first
 // mesh, the municipal areas there), and when it does, the value (nothing: sea or no data).
@@ -53,19 +54,22 @@ private:
     std::vector<std::unique_ptr<TModelValues>> FModels;
 };
 
-// Where a point's municipality is by the store's municipal areas: its code and, for the two
-// cities whose islands are areas of their own, the island's town. Exact point-in-polygon on
-// the polygons near the point (a grid of their extents). A point on a boundary shared by two
-// municipalities belongs to the one imported first. Used from one thread.
+// Where a point's municipality is by the store's municipal areas: its row of the area table
+// (for the two cities whose islands are areas of their own, the island's row on the islands),
+// or, for a code the table does not know, the code and the edition that has it. Exact
+// point-in-polygon on the polygons near the point (a grid of their extents). A point on a
+// boundary shared by two municipalities belongs to the one imported first. Used from one
+// thread.
 struct TStoredMunicipality {
-    QString Code;
-    QString Town;
-    QString Edition;
+    const TMunicipalityArea* Area = nullptr;
+    QString Code;    // without Area only
+    QString Edition; // without Area only
 };
 
 class TOfflineMunicipalities {
 public:
-    explicit TOfflineMunicipalities(const QString& storePath);
+    // The areas' rows are found in the table once per polygon: it must outlive this.
+    TOfflineMunicipalities(const QString& storePath, const TMunicipalityAreas& areas);
     ~TOfflineMunicipalities();
 
     // Held where the store has the areas of the whole country, or of the prefecture the point
@@ -77,7 +81,3 @@ private:
     std::unique_ptr<TIndex> FIndex;
 };
 
-// The town that tells a split city's islands from the rest, by place: 宇久町 for 佐世保市
-// (42202) on 宇久島 and 寺島, 上甑町 for 薩摩川内市 (46215) on the 甑島 islands; empty
-// elsewhere.
-QString SplitCityTown(const QString& code, double latitude, double longitude);

@@ -23,7 +23,7 @@ int RunPoint(const QStringList& arguments)
     }
     try {
         const TMunicipalityAreas municipalities;
-        TOfflineSources offline(options->Source, options->DataFolder);
+        TOfflineSources offline(options->Source, options->DataFolder, municipalities);
         bool failed = false;
         const auto onlyThePoint = [point, given = false](const std::stop_token&) mutable -> std::optional<TPointLine> {
             if (std::exchange(given, true))

@@ -103,7 +103,7 @@ int RunPoints(const QStringList& arguments)
         const TMunicipalityAreas municipalities;
         if (options->ByteOrderMark)
             WriteOutputText(ByteOrderMark);
-        TOfflineSources offline(options->Source, options->DataFolder);
+        TOfflineSources offline(options->Source, options->DataFolder, municipalities);
         const QString header = PointHeaderLine(options->Format, options->Profile.has_value());
         if (!header.isEmpty())
             WriteOutputLine(header);

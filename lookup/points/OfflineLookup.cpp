@@ -14,7 +14,7 @@ namespace {
 template <typename Ready>
 void ReadyAhead(const std::vector<TPointAnswer>& batch, std::size_t index, const Ready& ready)
 {
-    constexpr std::size_t Ahead = 8;
+    constexpr std::size_t Ahead = 16;
     if (index + Ahead < batch.size())
         ready(batch[index + Ahead].Point, false);
     if (index + Ahead / 2 < batch.size())

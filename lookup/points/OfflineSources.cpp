@@ -30,7 +30,8 @@ std::optional<TSourceMode> SourceModeNamed(QStringView name)
     return std::nullopt;
 }
 
-TOfflineSources::TOfflineSources(TSourceMode mode, const QString& folder) : FMode(mode)
+TOfflineSources::TOfflineSources(TSourceMode mode, const QString& folder, const TMunicipalityAreas& municipalities)
+    : FMode(mode)
 {
     if (mode == TSourceMode::Online)
         return;
@@ -39,12 +40,12 @@ TOfflineSources::TOfflineSources(TSourceMode mode, const QString& folder) : FMod
         return;
     FAmplifications = std::make_unique<TOfflineMeshValues>(store);
     FProfiles = std::make_unique<TOfflineMeshValues>(store);
-    FAreas = std::make_unique<TOfflineMunicipalities>(store);
+    FAreas = std::make_unique<TOfflineMunicipalities>(store, municipalities);
 }
 
 TOfflineSources::~TOfflineSources() = default;
 
-std::optional<TPart> TOfflineSources::Municipality(const TPointLine& point, const TMunicipalityAreas& municipalities)
+std::optional<TPart> TOfflineSources::Municipality(const TPointLine& point)
 {
     if (FMode == TSourceMode::Online)
         return std::nullopt;
@@ -62,13 +63,12 @@ std::optional<TPart> TOfflineSources::Municipality(const TPointLine& point, cons
     }
     if (!stored.Found)
         return part; // at sea: no municipality, no area, as the service answers
-    const TMunicipalityArea* row = municipalities.Find(stored.Found->Code, stored.Found->Town);
-    if (!row) {
+    if (!stored.Found->Area) {
         part.Error =
             QStringLiteral("%1: municipal code %2 is not in the table").arg(stored.Found->Edition, stored.Found->Code);
         return part;
     }
-    part.Fill = FillMunicipality(*row);
+    part.Fill = FillMunicipality(*stored.Found->Area);
     return part;
 }
 

@@ -30,14 +30,15 @@ class TOfflineSources {
 public:
     // Opens the store in folder unless the mode is online; without a store, auto asks the
     // services about everything and offline answers nothing. Throws TException for a store
-    // that is refused (a planted link, a foreign file) or cannot be read.
-    TOfflineSources(TSourceMode mode, const QString& folder);
+    // that is refused (a planted link, a foreign file) or cannot be read. The municipalities'
+    // table must outlive this.
+    TOfflineSources(TSourceMode mode, const QString& folder, const TMunicipalityAreas& municipalities);
     ~TOfflineSources();
 
     TSourceMode Mode() const { return FMode; }
 
     // The area part of the answer from the store; nothing when the services are to be asked.
-    std::optional<TPart> Municipality(const TPointLine& point, const TMunicipalityAreas& municipalities);
+    std::optional<TPart> Municipality(const TPointLine& point);
 
     // The window's 地盤増幅率 (J-SHIS V3 at the point) from the store; nothing when the
     // service is to be asked. error gets the reason when offline has no data for the point.

@@ -17,7 +17,7 @@ TPart AskReverse(TServiceClient& service, const TPointLine& point, const TMunici
                  TOfflineSources* offline)
 {
     if (offline) {
-        if (std::optional<TPart> stored = offline->Municipality(point, municipalities))
+        if (std::optional<TPart> stored = offline->Municipality(point))
             return std::move(*stored);
     }
     TPart part;
