@@ -104,7 +104,7 @@ def run_measured(arguments, stdin=None, stdout=subprocess.DEVNULL, env=None, cwd
     reader.start()
     watcher = threading.Thread(target=peak_memory, args=(process.pid, peaks, done))
     watcher.start()
-#Waited for without reaping, so that / proc still shows the process to the watcher.
+    # Waited for without reaping, so that / proc still shows the process to the watcher.
     os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
     seconds = time.monotonic() - start
     done.set()

@@ -7,6 +7,7 @@
 #include "core/offline/MeshCsv.h"
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
+#include "core/system/LargePageArena.h"
 #include "core/system/Platform.h"
 
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,40 +42,36 @@ struct TOfflineMeshValues::TModelValues {
     static constexpr int LookupsBeforeReading = 32;
     static constexpr std::int64_t CodesPerFirstMesh = 1000000;
 
-    // A first mesh's 6,400 third (1 km) meshes hold 16 quarter meshes each.
-    static constexpr int ThirdMeshes = 6400;
+    // A first mesh's 6,400 third (1 km) meshes hold 16 quarter meshes each: 102,400 places,
+    // numbered in the order of their codes.
+    static constexpr int Places = 6400 * 16;
+    static constexpr int PlacesPerSet = 64;
 
-    // The rows of a first mesh read whole, in code order, found by their third mesh: its
-    // rows start at First and are those of the quarters set in Quarters (bit 0: half 1,
-    // quarter 1; bit 15: half 4, quarter 4). A lookup then reads two places in memory, where a
-    // search of the codes reads some fifteen.
-    struct TThirdMesh {
-        std::uint32_t First = 0;
-        std::uint16_t Quarters = 0;
+    // The rows of a first mesh read whole, in code order, found by their place: per 64 places
+    // the set of those that have a row and the number of rows before them. A lookup reads 16
+    // bytes of the sets, then its row, where a search of the codes reads some fifteen places.
+    struct TPlaceSet {
+        std::uint64_t Held = 0;
+        std::uint32_t Before = 0;
     };
     struct TFirstMesh {
         int Lookups = 0;
         bool Read = false;
-        std::vector<TThirdMesh> ThirdMeshes;
-        std::vector<std::array<std::uint32_t, 4>> Rows;
+        std::span<const TPlaceSet> Sets; // Places / PlacesPerSet once read
+        std::span<const std::array<std::uint32_t, 4>> Rows;
     };
 
-    // Where a mesh code lies in its first mesh: its third mesh (0 to 6,399) and its quarter's
-    // place there (0 to 15); nothing for a code that is no 250 m mesh.
-    struct TPlace {
-        int Third = 0;
-        std::uint8_t Quarter = 0;
-    };
-    static std::optional<TPlace> PlaceOf(std::int64_t meshCode)
+    // The place of a mesh code in its first mesh, from its digits after the first mesh's four:
+    // second mesh (2), third mesh (2), half, quarter; nothing for a code that is no 250 m mesh.
+    static std::optional<int> PlaceOf(std::int64_t meshCode)
     {
-        // The digits after the first mesh's four: second mesh (2), third mesh (2), half, quarter.
         const auto rest = int(meshCode % CodesPerFirstMesh);
         const int second1 = rest / 100000, second2 = rest / 10000 % 10;
         const int third = rest / 100 % 100;
         const int half = rest / 10 % 10, quarter = rest % 10;
         if (second1 > 7 || second2 > 7 || half < 1 || half > 4 || quarter < 1 || quarter > 4)
             return std::nullopt;
-        return TPlace{(second1 * 8 + second2) * 100 + third, std::uint8_t((half - 1) * 4 + quarter - 1)};
+        return ((second1 * 8 + second2) * 100 + third) * 16 + (half - 1) * 4 + quarter - 1;
     }
 
     // Texts by their UTF-8, found without building a key for each row read.
@@ -85,6 +83,9 @@ struct TOfflineMeshValues::TModelValues {
     QString Kind;
     QString Model;
     QHash<int, TFirstMesh> FirstMeshes;    // every first mesh the store covers
+    TLargePageArena Kept;                  // the sets and rows of the first meshes read whole
+    std::vector<TPlaceSet> SetsRead;       // while a first mesh is read
+    std::vector<std::array<std::uint32_t, 4>> RowsRead;
     std::vector<QString> Texts{QString()}; // 0: NULL
     std::unordered_map<std::string, std::uint32_t, TUtf8Hash, std::equal_to<>> TextIndex;
     std::vector<const std::string*> Utf8Of{nullptr};    // the keys of TextIndex by index
@@ -151,44 +152,46 @@ struct TOfflineMeshValues::TModelValues {
 
     void ReadWhole(TFirstMesh& firstMesh, int number)
     {
-        firstMesh.ThirdMeshes.assign(ThirdMeshes, {});
+        SetsRead.assign(Places / PlacesPerSet, {});
+        RowsRead.clear();
         SelectRange->Bind(1, number * CodesPerFirstMesh);
         SelectRange->Bind(2, (number + 1) * CodesPerFirstMesh);
         while (SelectRange->Step()) {
-            const std::optional<TPlace> place = PlaceOf(SelectRange->Integer(0));
+            const std::optional<int> place = PlaceOf(SelectRange->Integer(0));
             if (!place)
                 continue; // no site is in it
-            TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place->Third)];
-            if (third.Quarters == 0)
-                third.First = std::uint32_t(firstMesh.Rows.size());
-            third.Quarters |= std::uint16_t(1U << place->Quarter);
-            firstMesh.Rows.push_back(
-                PooledRow(*SelectRange, firstMesh.Rows.empty() ? nullptr : &firstMesh.Rows.back()));
+            SetsRead[size_t(*place / PlacesPerSet)].Held |= std::uint64_t(1) << (*place % PlacesPerSet);
+            RowsRead.push_back(PooledRow(*SelectRange, RowsRead.empty() ? nullptr : &RowsRead.back()));
         }
         SelectRange->Reset();
-        // Held for the rest of the run: no room left over from growing.
-        firstMesh.Rows.shrink_to_fit();
+        std::uint32_t before = 0;
+        for (TPlaceSet& set : SetsRead) {
+            set.Before = before;
+            before += std::uint32_t(std::popcount(set.Held));
+        }
+        firstMesh.Sets = Kept.Kept(std::span<const TPlaceSet>(SetsRead));
+        firstMesh.Rows = Kept.Kept(std::span<const std::array<std::uint32_t, 4>>(RowsRead));
         firstMesh.Read = true;
     }
 
     // The row of a first mesh read whole at the place, if it has one.
-    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, const TPlace& place)
+    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, int place)
     {
-        const TThirdMesh& third = firstMesh.ThirdMeshes[size_t(place.Third)];
-        const unsigned bit = 1U << place.Quarter;
-        if ((third.Quarters & bit) == 0)
+        const TPlaceSet& set = firstMesh.Sets[size_t(place / PlacesPerSet)];
+        const std::uint64_t bit = std::uint64_t(1) << (place % PlacesPerSet);
+        if ((set.Held & bit) == 0)
             return nullptr;
-        return &firstMesh.Rows[third.First + unsigned(std::popcount(unsigned(third.Quarters) & (bit - 1)))];
+        return &firstMesh.Rows[set.Before + unsigned(std::popcount(set.Held & (bit - 1)))];
     }
 
     void Prefetch(std::int64_t meshCode, bool row) const
     {
         const auto found = FirstMeshes.constFind(FirstMeshOf(meshCode));
-        const std::optional<TPlace> place = PlaceOf(meshCode);
+        const std::optional<int> place = PlaceOf(meshCode);
         if (found == FirstMeshes.cend() || !found->Read || !place)
             return;
         if (!row)
-            PrefetchForReading(&found->ThirdMeshes[size_t(place->Third)]);
+            PrefetchForReading(&found->Sets[size_t(*place / PlacesPerSet)]);
         else if (const std::array<std::uint32_t, 4>* at = RowAt(*found, *place))
             PrefetchForReading(at);
     }
@@ -205,7 +208,7 @@ struct TOfflineMeshValues::TModelValues {
         if (!firstMesh.Read && ++firstMesh.Lookups > LookupsBeforeReading)
             ReadWhole(firstMesh, number);
         if (firstMesh.Read) {
-            const std::optional<TPlace> place = PlaceOf(meshCode);
+            const std::optional<int> place = PlaceOf(meshCode);
             if (const std::array<std::uint32_t, 4>* row = place ? RowAt(firstMesh, *place) : nullptr)
                 stored.Found = std::array<QString, 4>{Texts[(*row)[0]], Texts[(*row)[1]], Texts[(*row)[2]],
                                                       Texts[(*row)[3]]};

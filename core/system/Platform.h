@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 #if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
 #endif
@@ -25,6 +27,14 @@ TAppendResult AppendToRegularFile(const QString& path, const QByteArray& bytes);
 // followed). Anything else -- a FIFO, a device, a directory, a larger file -- fails at
 // once with a TException whose message names the path; so does a file that cannot be read.
 QByteArray ReadSmallRegularFile(const QString& path, qsizetype maxSize);
+
+// Memory in blocks of LargeBlockSize, aligned to it, for data kept for a whole run and read at
+// random: where the system has large pages, it is asked to use them, so that lookups spread
+// over a hundred megabytes do not each wait for an address translation. size is a multiple
+// of LargeBlockSize; nullptr when there is no memory. Freed by FreeLargeBlocks only.
+constexpr std::size_t LargeBlockSize = std::size_t(2) << 20;
+void* AllocateLargeBlocks(std::size_t size);
+void FreeLargeBlocks(void* memory);
 
 // Asks the processor to bring the memory at address into its cache, without waiting for it:
 // a lookup that reads it a little later then need not wait either. Only a hint.

@@ -5,8 +5,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,4 +94,20 @@ QByteArray ReadSmallRegularFile(const QString& path, qsizetype maxSize)
         content.append(chunk, count);
     }
     return content;
+}
+
+void* AllocateLargeBlocks(std::size_t size)
+{
+    void* memory = std::aligned_alloc(LargeBlockSize, size);
+#ifdef MADV_HUGEPAGE
+    // Only advice: without large pages the memory is as good, only slower to look up in.
+    if (memory)
+        ::madvise(memory, size, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void FreeLargeBlocks(void* memory)
+{
+    std::free(memory);
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <malloc.h>
 #include <windows.h>
 
 namespace {
@@ -93,4 +94,15 @@ QByteArray ReadSmallRegularFile(const QString& path, qsizetype maxSize)
         content.append(chunk, qsizetype(count));
     }
     return content;
+}
+
+void* AllocateLargeBlocks(std::size_t size)
+{
+    // Large pages need a privilege users rarely have: ordinary pages, aligned all the same.
+    return _aligned_malloc(size, LargeBlockSize);
+}
+
+void FreeLargeBlocks(void* memory)
+{
+    _aligned_free(memory);
 }
