@@ -6,6 +6,7 @@
 #include "bridge/webengine/ScriptGateScheme.h"
 #include "core/text/JavaScriptLiteral.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVariantMap>
@@ -66,6 +67,13 @@ std::optional<QVariantMap> RunInPage(QWebEnginePage* iPage, const QString& iScri
         pending->Loop->quit();
     };
     QTimer::singleShot(iTimeout, &loop, giveUp);
+    // An event posted while the handler of another posted event runs a loop like this one can
+    // be left waiting until that handler returns, and the browser's own work, the answer with
+    // it, comes as posted events: when a page call's handler calls the page while a call
+    // waits, neither would be answered. The wait hands posted events on itself meanwhile.
+    QTimer handOn;
+    QObject::connect(&handOn, &QTimer::timeout, &loop, [] { QCoreApplication::sendPostedEvents(); });
+    handOn.start(std::chrono::milliseconds(10));
     QObject::connect(iPage, &QObject::destroyed, &loop, giveUp);
     // Once the application was told to exit, this returns at once (or as soon as it is told).
     if (!pending->Answer)
