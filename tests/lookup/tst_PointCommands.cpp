@@ -3,6 +3,7 @@
 #include "FakeGsi.h"
 #include "FakeJshis.h"
 #include "FakeProxy.h"
+#include "ToolRun.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -23,13 +24,6 @@
 namespace {
 
 const QString ReverseHost = QStringLiteral("mreversegeocoder.gsi.go.jp");
-
-struct TRun {
-    int ExitCode = -1;
-    QString Output;
-    QString Errors;
-    QByteArray OutputBytes; // as written, a byte order mark included
-};
 
 // The request times a stand-in saw, in seconds of the machine's monotonic clock.
 QList<double> JshisTimes(const QJsonArray& requests)
@@ -73,11 +67,8 @@ class TestPointCommands : public QObject {
 private:
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        QProcessEnvironment environment =
+            StandInEnvironment(FJshis.BaseUrl(), FGsi.BaseUrl(), FWork.filePath(QStringLiteral("stand-ins.pem")));
         if (!FProxyUrl.isEmpty()) {
             environment.insert(QStringLiteral("https_proxy"), FProxyUrl);
             environment.remove(QStringLiteral("no_proxy"));
@@ -86,18 +77,10 @@ private:
         return environment;
     }
 
-    TRun Lookup(const QStringList& arguments, const QByteArray& input = QByteArray())
+    TToolRun Lookup(const QStringList& arguments, const QByteArray& input = QByteArray())
     {
-        QProcess process;
-        process.setProcessEnvironment(Environment());
-        process.setWorkingDirectory(FWork.path());
-        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(120000); // the longest row waits out a Retry-After of a minute
-        const QByteArray output = process.readAllStandardOutput();
-        return {process.exitCode(), QString::fromUtf8(output), QString::fromUtf8(process.readAllStandardError()),
-                output};
+        // The longest row waits out a Retry-After of a minute.
+        return RunTool(arguments, Environment(), FWork.path(), input, 120000);
     }
 
     QString WriteInput(const QByteArray& bytes)
@@ -133,7 +116,7 @@ private:
         const qsizetype reverseBefore = ReverseRequests();
         const QByteArray input = QString(point + u'\n').repeated(reasons.size()).toUtf8();
 
-        const TRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
+        const TToolRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
         QCOMPARE(run.ExitCode, 1);
         QStringList lines = run.Output.split(u'\n');
         QCOMPARE(lines.size(), reasons.size() + 2); // the header, the answers and the end of the last one
@@ -159,10 +142,10 @@ private:
             return;
 
         // The same reason, byte for byte, wherever a single point's answer is written.
-        const TRun single = Lookup(QStringList{QStringLiteral("point")} + options + point.split(u','));
+        const TToolRun single = Lookup(QStringList{QStringLiteral("point")} + options + point.split(u','));
         QCOMPARE(single.Errors, QStringLiteral("sondrava-lookup point: %1\n").arg(reasons[0]));
         for (const QString& format : {QStringLiteral("tsv"), QStringLiteral("json")}) {
-            const TRun written = Lookup(
+            const TToolRun written = Lookup(
                 QStringList{QStringLiteral("points"), QStringLiteral("--format"), format} + options, input);
             const QStringList answers = written.Output.split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(ErrorColumn(answers.last(), format), reasons[0]);
@@ -281,7 +264,7 @@ private Q_SLOTS:
         QFETCH(int, jshisRequests);
         QVERIFY(FJshis.SetScenario(scenario));
         const qsizetype reverseBefore = ReverseRequests();
-        const TRun run = Lookup(QStringList{QStringLiteral("point")} + arguments);
+        const TToolRun run = Lookup(QStringList{QStringLiteral("point")} + arguments);
         const QString latitude = arguments[arguments.size() - 2];
         const QString longitude = arguments.last();
         QCOMPARE(run.Output, QStringLiteral("緯度=%1,経度= %2,%3\n").arg(latitude, longitude, output));
@@ -297,7 +280,7 @@ private Q_SLOTS:
     void pointRefusesAFactorThatWouldForgeAField()
     {
         QVERIFY(FJshis.SetArv(QStringLiteral("1.29,エリアコード=999")));
-        const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
+        const TToolRun run = Lookup({QStringLiteral("point"), QStringLiteral("35.681236"), QStringLiteral("139.767125")});
         QCOMPARE(run.Output,
                  QStringLiteral("緯度=35.681236,経度= 139.767125,エリア名=東京都２３区,エリアコード=350,"
                                 "都道府県=東京都,市区町村=千代田区,地盤増幅率=\n"));
@@ -323,7 +306,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, format);
         QFETCH(QString, output);
-        const TRun run = Lookup({QStringLiteral("point"), QStringLiteral("--format"), format,
+        const TToolRun run = Lookup({QStringLiteral("point"), QStringLiteral("--format"), format,
                                  QStringLiteral("43.062083"), QStringLiteral("141.354389")});
         QCOMPARE(run.Errors, QString());
         QCOMPARE(run.ExitCode, 0);
@@ -366,7 +349,7 @@ private Q_SLOTS:
                                         "   \r\n"
                                         "33.26212,129.12431\r\n");
         QVERIFY(!path.isEmpty());
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format, path});
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format, path});
         QCOMPARE(run.Errors, QString()); // no progress line: standard error is no terminal
         QCOMPARE(run.ExitCode, 1);
         if (format == u"csv") {
@@ -417,7 +400,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
         const qsizetype reverseBefore = ReverseRequests();
-        const TRun run = Lookup({QStringLiteral("points")}, input);
+        const TToolRun run = Lookup({QStringLiteral("points")}, input);
         QCOMPARE(run.Output,
                  QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
                      + output);
@@ -472,7 +455,7 @@ private Q_SLOTS:
         QFETCH(QStringList, options);
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
-        const TRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
+        const TToolRun run = Lookup(QStringList{QStringLiteral("points")} + options, input);
         QCOMPARE(run.Output,
                  QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
                      + output);
@@ -507,7 +490,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, start);
-        const TRun run = Lookup(arguments, input);
+        const TToolRun run = Lookup(arguments, input);
         QVERIFY2(run.OutputBytes.startsWith(start), run.OutputBytes.constData());
         // One mark only, never one per line.
         QCOMPARE(run.OutputBytes.count("\xef\xbb\xbf"), start.startsWith("\xef\xbb\xbf") ? 1 : 0);
@@ -529,7 +512,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, point);
         QFETCH(QString, coordinates);
-        const TRun run = Lookup(QStringList{QStringLiteral("point")} + point);
+        const TToolRun run = Lookup(QStringList{QStringLiteral("point")} + point);
         QVERIFY2(run.Output.startsWith(coordinates), qPrintable(run.Output));
     }
 
@@ -576,7 +559,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QString, output);
         QFETCH(int, exitCode);
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format}, input);
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), format}, input);
         const QString header = QStringList{"ラベル",   "緯度",     "経度",       "エリア名", "エリアコード",
                                            "都道府県", "市区町村", "地盤増幅率", "エラー"}
                                    .join(format == u"tsv" ? u'\t' : u',');
@@ -586,7 +569,7 @@ private Q_SLOTS:
 
     void pointsReadsStandardInputWithoutAHeader()
     {
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), QStringLiteral("tsv")},
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--format"), QStringLiteral("tsv")},
                                 "35.681236,139.767125\n33.18\t129.72\tSasebo\n");
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Output,
@@ -598,7 +581,7 @@ private Q_SLOTS:
     void pointsAsksEachServiceAtMostOnceASecondSideBySide()
     {
         const qsizetype reverseBefore = ReverseRequests();
-        const TRun run = Lookup({QStringLiteral("points")},
+        const TToolRun run = Lookup({QStringLiteral("points")},
                                 "35.681236,139.767125\n35.809456,139.096792\n33.18,129.72\n31.82,130.32\n");
         QCOMPARE(run.ExitCode, 0);
         const QList<double> jshis = JshisTimes(FJshis.Requests());
@@ -853,7 +836,7 @@ private Q_SLOTS:
         const auto noProxy = qScopeGuard([this] { FProxyUrl.clear(); });
         QVERIFY(FJshis.SetScenario(scenario));
 
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--retries"), QStringLiteral("2")}, input);
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--retries"), QStringLiteral("2")}, input);
 
         QCOMPARE(run.Output,
                  QStringLiteral("ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,エラー\n")
@@ -959,10 +942,10 @@ private Q_SLOTS:
         QVERIFY(FJshis.SetScenario(QStringLiteral("500")));
         const QString reverse = QStringLiteral("reverse geocoder: HTTP/1.1 500 Internal Server Error");
         const QString jshis = QStringLiteral("J-SHIS: HTTP/1.1 500 Internal Server Error");
-        const TRun single = Lookup({"point", "--retries", "0", "34.1", "134.1"});
+        const TToolRun single = Lookup({"point", "--retries", "0", "34.1", "134.1"});
         QCOMPARE(single.Errors,
                  QStringLiteral("sondrava-lookup point: %1\nsondrava-lookup point: %2\n").arg(reverse, jshis));
-        const TRun list = Lookup({"points", "--retries", "0"}, "34.1,134.1\n");
+        const TToolRun list = Lookup({"points", "--retries", "0"}, "34.1,134.1\n");
         QVERIFY2(list.Output.endsWith(QStringLiteral(",%1; %2\n").arg(reverse, jshis)), qPrintable(list.Output));
     }
 
@@ -994,7 +977,7 @@ private Q_SLOTS:
     void longRunOfLinesThatAskNothingComesThrough()
     {
         constexpr int Lines = 20000;
-        const TRun run = Lookup({QStringLiteral("points")}, QByteArray("north,1\n").repeated(Lines));
+        const TToolRun run = Lookup({QStringLiteral("points")}, QByteArray("north,1\n").repeated(Lines));
         QCOMPARE(run.Output.count(u'\n'), Lines + 1);
         QVERIFY(run.Output.endsWith(QStringLiteral(",,,,,,,,line %1: latitude 'north' is not a number\n").arg(Lines)));
         QCOMPARE(run.ExitCode, 1);
@@ -1051,7 +1034,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         const qsizetype reverseBefore = ReverseRequests();
-        const TRun run = Lookup(arguments);
+        const TToolRun run = Lookup(arguments);
         QCOMPARE(run.ExitCode, 2);
         QCOMPARE(run.Output, QString());
         QVERIFY2(run.Errors.contains(message), qPrintable(run.Errors));

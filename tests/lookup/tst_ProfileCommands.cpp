@@ -2,6 +2,7 @@
 #include "ErrorLogEntries.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
+#include "ToolRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,12 +23,6 @@
 // on 127.0.0.1, with a cache directory of their own.
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    QString Output;
-    QString Errors;
-};
 
 const QString Ground = QStringLiteral("/map/api/sstrct/V4/meshinfo.geojson?meshcode=");
 const QString Hazard = QStringLiteral("/map/api/pshm/Y2024/AVR/TTL_MTTL/meshinfo.geojson?meshcode=");
@@ -64,23 +59,12 @@ QStringList Listing(const QString& directory)
 class TestProfileCommands : public QObject {
     Q_OBJECT
 private:
-    TRun Lookup(const QStringList& arguments, const QString& input = QString())
+    TToolRun Lookup(const QStringList& arguments, const QString& input = QString())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
+        QProcessEnvironment environment =
+            StandInEnvironment(FJshis.BaseUrl(), FGsi.BaseUrl(), FWork.filePath(QStringLiteral("stand-ins.pem")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), FCacheHome->path());
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(FWork.path());
-        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
-        process.write(input.toUtf8());
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunTool(arguments, environment, FWork.path(), input.toUtf8());
     }
 
     // Answers the next requests of both GeoJSON APIs per the named scenarios, the window's
@@ -132,7 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, format);
         QFETCH(QString, header);
-        const TRun run = Lookup({"points", "--profile", "--format", format}, QString());
+        const TToolRun run = Lookup({"points", "--profile", "--format", format}, QString());
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Output, header + u'\n');
         QCOMPARE(FJshis.RequestCount(QStringLiteral("/")), 0);
@@ -280,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(SetAnswers(ground, hazard));
         QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
 
-        const TRun run = Lookup(arguments, input);
+        const TToolRun run = Lookup(arguments, input);
         QStringList lines = run.Output.split(u'\n');
         QCOMPARE(lines.takeLast(), QString());
         if (lines.first().startsWith(QStringLiteral("ラベル")))
@@ -296,7 +280,7 @@ private Q_SLOTS:
     void oneBudgetForJshis()
     {
         const QString input = QStringLiteral("35.681236,139.767125\n35.689634,139.692101\n");
-        const TRun run = Lookup({"points", "--profile", "--no-cache"}, input);
+        const TToolRun run = Lookup({"points", "--profile", "--no-cache"}, input);
         QCOMPARE(run.ExitCode, 0);
         const QJsonArray seen = FJshis.Requests();
         QCOMPARE(seen.size(), 6); // the window's ARV and both APIs, for two meshes
@@ -330,7 +314,7 @@ private Q_SLOTS:
         const QString input = QStringLiteral("35.681236,139.767125,a\n35.6812,139.7671,b\n35.689634,139.692101,c\n");
         const QStringList arguments = QStringList{"points", "--profile"} + options;
 
-        const TRun firstRun = Lookup(arguments, input);
+        const TToolRun firstRun = Lookup(arguments, input);
         QCOMPARE(firstRun.ExitCode, 0);
         QCOMPARE(FJshis.RequestCount(Ground), first[0]);
         QCOMPARE(FJshis.RequestCount(Hazard), first[1]);
@@ -348,7 +332,7 @@ private Q_SLOTS:
         }
         QVERIFY(SetAnswers(QStringLiteral("documented"), QStringLiteral("documented")));
 
-        const TRun secondRun = Lookup(arguments, input);
+        const TToolRun secondRun = Lookup(arguments, input);
         QCOMPARE(secondRun.ExitCode, 0);
         QCOMPARE(secondRun.Output, firstRun.Output);
         QCOMPARE(FJshis.RequestCount(Ground), second[0]);
@@ -379,7 +363,7 @@ private Q_SLOTS:
     void refusedOptions()
     {
         QFETCH(QStringList, arguments);
-        const TRun run = Lookup(arguments, Tokyo);
+        const TToolRun run = Lookup(arguments, Tokyo);
         QCOMPARE(run.ExitCode, 2);
         QCOMPARE(run.Output, QString());
         QVERIFY(run.Errors.startsWith(QStringLiteral("Usage: ")));
@@ -389,7 +373,7 @@ private Q_SLOTS:
     // Other models are asked by their own paths and kept apart in the cache.
     void otherModels()
     {
-        const TRun run = Lookup({"point", "--profile", "--ground-model", "V3", "--hazard-model", "Y2020/MAX/TTL_MTTL",
+        const TToolRun run = Lookup({"point", "--profile", "--ground-model", "V3", "--hazard-model", "Y2020/MAX/TTL_MTTL",
                                  "--format", "csv", "35.681236", "139.767125"});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(FJshis.RequestCount(QStringLiteral("/map/api/sstrct/V3/meshinfo.geojson?meshcode=5339461132")), 1);
@@ -409,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(SetAnswers(QStringLiteral("html"), QStringLiteral("point-type")));
         const QString input = QStringLiteral("35.681236,139.767125\n35.689634,139.692101\n34.69,135.50\n"
                                              "33.56,133.53\n");
-        const TRun run = Lookup({"points", "--profile", "--give-up-after", "2", "--retries", "0"}, input);
+        const TToolRun run = Lookup({"points", "--profile", "--give-up-after", "2", "--retries", "0"}, input);
         QCOMPARE(run.ExitCode, 1);
         QCOMPARE(run.Output.count(u'\n'), 5);
         QCOMPARE(FJshis.RequestCount(Ground), 1);
@@ -461,7 +445,7 @@ private Q_SLOTS:
 
         for (int run = 0; run < 2; ++run) {
             QVERIFY(SetAnswers(QStringLiteral("documented"), QStringLiteral("documented")));
-            const TRun result = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
+            const TToolRun result = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
             QCOMPARE(result.ExitCode, 0);
             QVERIFY(
                 result.Output.endsWith(",5339461132,1.29,297.6,13,ローム台地,0.958712,0.781234,0.473500,0.150000,\n"));
@@ -507,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(FJshis.SetScenario(scenario) && FJshis.SetGeoJson(QStringLiteral("sstrct"), ground)
                 && FJshis.SetGeoJson(QStringLiteral("pshm"), QStringLiteral("documented")));
         QFile::remove(FWork.filePath(QStringLiteral("HelperError.log")));
-        const TRun run = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
+        const TToolRun run = Lookup({"point", "--profile", "--format", "csv", "35.681236", "139.767125"});
         QCOMPARE(run.Output.section(u'\n', 1), // after the header
                  QStringLiteral(",35.681236,139.767125,東京都２３区,350,東京都,千代田区,1.29,5339461132,1.29,297.6,13,"
                                 "ローム台地,0.958712,0.781234,0.473500,0.150000,\n"));

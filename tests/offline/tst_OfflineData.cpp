@@ -1,6 +1,7 @@
 #include "CertificateBundle.h"
 #include "FakeGsi.h"
 #include "FakeJshis.h"
+#include "ToolRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,12 +20,6 @@
 // what they are asked.
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    QString Output;
-    QString Errors;
-};
 
 const QString Header = QStringLiteral(
     "ラベル,緯度,経度,エリア名,エリアコード,都道府県,市区町村,地盤増幅率,メッシュコード,表層地盤増幅率,AVS30,"
@@ -79,27 +74,16 @@ class TestOfflineData : public QObject {
 private:
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SONDRAVA_JSHIS_URL"), FJshis.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_GSI_REVERSE_URL"), FGsi.BaseUrl());
-        environment.insert(QStringLiteral("SONDRAVA_CA_FILE"), FWork.filePath(QStringLiteral("stand-ins.pem")));
+        QProcessEnvironment environment =
+            StandInEnvironment(FJshis.BaseUrl(), FGsi.BaseUrl(), FWork.filePath(QStringLiteral("stand-ins.pem")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), FData->filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("SONDRAVA_DATA_DIR"), Store());
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 
-    TRun Lookup(const QStringList& arguments, const QString& input = QString())
+    TToolRun Lookup(const QStringList& arguments, const QString& input = QString())
     {
-        QProcess process;
-        process.setProcessEnvironment(Environment());
-        process.setWorkingDirectory(FWork.path());
-        process.start(QStringLiteral(SONDRAVA_LOOKUP), arguments);
-        process.write(input.toUtf8());
-        process.closeWriteChannel();
-        process.waitForFinished(120000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunTool(arguments, Environment(), FWork.path(), input.toUtf8(), 120000);
     }
 
     QString File(const QString& name) const { return FWork.filePath(QStringLiteral("files/") + name); }
@@ -117,7 +101,7 @@ private:
 
     void ImportGoodFiles()
     {
-        const TRun run = Lookup(QStringList{QStringLiteral("data"), QStringLiteral("import")} + GoodFiles());
+        const TToolRun run = Lookup(QStringList{QStringLiteral("data"), QStringLiteral("import")} + GoodFiles());
         QVERIFY2(run.ExitCode == 0, qPrintable(run.Errors));
     }
 
@@ -171,7 +155,7 @@ private Q_SLOTS:
     // and what it left out and why.
     void importSummary()
     {
-        const TRun run = Lookup(QStringList{QStringLiteral("data"), QStringLiteral("import")} + GoodFiles());
+        const TToolRun run = Lookup(QStringList{QStringLiteral("data"), QStringLiteral("import")} + GoodFiles());
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(
             run.Output,
@@ -185,7 +169,7 @@ private Q_SLOTS:
                 "stored in %1\n")
                 .arg(StoreFile()));
         QCOMPARE(Requests(), 0);
-        const TRun check = Lookup({QStringLiteral("data"), QStringLiteral("check")});
+        const TToolRun check = Lookup({QStringLiteral("data"), QStringLiteral("check")});
         QCOMPARE(check.ExitCode, 0);
         QCOMPARE(check.Output, StoreFile() + QStringLiteral(": ok\n"));
     }
@@ -249,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(ForgetRequests());
         const QString input = QStringLiteral("%1,%2\n").arg(QLatin1String(Sites[site].Point),
                                                             QLatin1String(Sites[site].Label));
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
                                  QStringLiteral("offline"), QStringLiteral("--hazard-model"),
                                  QStringLiteral("Y2024/AVR/TTL_MTTL")},
                                 input);
@@ -273,8 +257,8 @@ private Q_SLOTS:
         const QStringList options{QStringLiteral("points"),         QStringLiteral("--profile"),
                                   QStringLiteral("--source"),       QStringLiteral("offline"),
                                   QStringLiteral("--hazard-model"), QStringLiteral("Y2024/AVR/TTL_MTTL")};
-        const TRun once = Lookup(options, input);
-        const TRun repeated = Lookup(options, input.repeated(Times));
+        const TToolRun once = Lookup(options, input);
+        const TToolRun repeated = Lookup(options, input.repeated(Times));
         QCOMPARE(Requests(), 0);
         QVERIFY(once.Output.startsWith(Header + u'\n'));
         const QString rows = once.Output.sliced(Header.size() + 1);
@@ -330,14 +314,14 @@ private Q_SLOTS:
         ImportGoodFiles();
         const QString input = KnownSiteLines();
         QVERIFY(ForgetRequests());
-        const TRun offline = Lookup(
+        const TToolRun offline = Lookup(
             QStringList{QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("offline")} + options,
             input);
         QCOMPARE(Requests(), 0);
         QStringList onlineOptions{QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("online")};
         if (options.contains(QStringLiteral("--profile")))
             onlineOptions.append(QStringLiteral("--no-cache"));
-        const TRun online = Lookup(onlineOptions + options, input);
+        const TToolRun online = Lookup(onlineOptions + options, input);
         QVERIFY(Requests() > 0);
         QCOMPARE(online.ExitCode, 0);
         QCOMPARE(offline.ExitCode, 0);
@@ -347,12 +331,12 @@ private Q_SLOTS:
     // auto: the store answers what it holds, the services the rest, and only the rest.
     void autoAsksOnlyWhatTheStoreLacks()
     {
-        const TRun import = Lookup({QStringLiteral("data"), QStringLiteral("import"),
+        const TToolRun import = Lookup({QStringLiteral("data"), QStringLiteral("import"),
                                     File(QStringLiteral("Z-V4-JAPAN-AMP-VS400_M250-5339.zip")),
                                     File(QStringLiteral("P-Y2024-MAP-AVR-TTL_MTTL.zip"))});
         QCOMPARE(import.ExitCode, 0);
         QVERIFY(ForgetRequests());
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--no-cache"),
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--no-cache"),
                                  QStringLiteral("--hazard-model"), QStringLiteral("Y2024/AVR/TTL_MTTL")},
                                 SiteLines(2) + QStringLiteral("33.18,129.72,sasebo\n"));
         QCOMPARE(run.ExitCode, 0);
@@ -368,7 +352,7 @@ private Q_SLOTS:
     // Offline without the data: empty values, the reason names the file to import, no request.
     void offlineWithoutData()
     {
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
                                  QStringLiteral("offline")},
                                 SiteLines(1));
         QCOMPARE(run.ExitCode, 1);
@@ -395,14 +379,14 @@ private Q_SLOTS:
         file.write("# CODE, JCODE, AVS, ARV, AVS_EB, AVS_REF\r\n5339461132, 10, 180.5, 2.05, -, 0\r\n");
         file.close();
         QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("import"), name}).ExitCode, 0);
-        const TRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
+        const TToolRun run = Lookup({QStringLiteral("points"), QStringLiteral("--profile"), QStringLiteral("--source"),
                                  QStringLiteral("offline"), QStringLiteral("--format"), QStringLiteral("tsv")},
                                 SiteLines(2) + QStringLiteral("33.18,129.72,sasebo\n"));
         const QStringList lines = run.Output.split(u'\n');
         QVERIFY(lines[1].contains(QStringLiteral("\t5339461132\t2.05\t180.5\t10\t谷底低地\t")));
         QVERIFY(lines[2].contains(QStringLiteral("\t5339452534\t\t\t\t\t"))); // first mesh 5339 replaced whole
         QVERIFY(lines[3].contains(QStringLiteral("\t4929651741\t1.29\t297.6\t11\t扇状地\t")));
-        const TRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
+        const TToolRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
         QVERIFY(list.Output.contains(QStringLiteral("ground V4: 9 rows, 5 first meshes (4729 4730 4929 5239 5339)\n")));
         QVERIFY(!list.Output.contains(QStringLiteral("  Z-V4-JAPAN-AMP-VS400_M250-5339.zip:")));
         QVERIFY(list.Output.contains(QStringLiteral("  Z-V4-JAPAN-AMP-VS400_M250-5339.csv: ")));
@@ -412,21 +396,21 @@ private Q_SLOTS:
     {
         ImportGoodFiles();
         const QByteArray before = FileHash(StoreFile());
-        const TRun unknown = Lookup(
+        const TToolRun unknown = Lookup(
             {QStringLiteral("data"), QStringLiteral("remove"), QStringLiteral("ground"), QStringLiteral("V2")});
         QCOMPARE(unknown.ExitCode, 1);
         QCOMPARE(FileHash(StoreFile()), before);
-        const TRun run = Lookup(
+        const TToolRun run = Lookup(
             {QStringLiteral("data"), QStringLiteral("remove"), QStringLiteral("ground"), QStringLiteral("V4")});
         QCOMPARE(run.ExitCode, 0);
-        const TRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
+        const TToolRun list = Lookup({QStringLiteral("data"), QStringLiteral("list")});
         QVERIFY(!list.Output.contains(QStringLiteral("ground V4")));
         QVERIFY(list.Output.contains(QStringLiteral("ground V3: 12 rows")));
-        const TRun removeAreas = Lookup({QStringLiteral("data"), QStringLiteral("remove"), QStringLiteral("municipal"),
+        const TToolRun removeAreas = Lookup({QStringLiteral("data"), QStringLiteral("remove"), QStringLiteral("municipal"),
                                          QStringLiteral("N03-20250101")});
         QCOMPARE(removeAreas.ExitCode, 0);
         QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
-        const TRun point = Lookup({QStringLiteral("point"), QStringLiteral("--source"), QStringLiteral("offline"),
+        const TToolRun point = Lookup({QStringLiteral("point"), QStringLiteral("--source"), QStringLiteral("offline"),
                                    QStringLiteral("35.681236"), QStringLiteral("139.767125")});
         QCOMPARE(point.ExitCode, 1);
         QVERIFY(point.Errors.contains(QStringLiteral("import N03")));
@@ -498,7 +482,7 @@ private Q_SLOTS:
         const QByteArray before = FileHash(StoreFile());
         QVERIFY(!before.isEmpty());
         // A good file beside the bad one: all or nothing.
-        const TRun run = Lookup({QStringLiteral("data"), QStringLiteral("import"),
+        const TToolRun run = Lookup({QStringLiteral("data"), QStringLiteral("import"),
                                  File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip")), File(file)});
         QCOMPARE(run.ExitCode, 1);
         QVERIFY2(run.Errors.startsWith(QStringLiteral("sondrava-lookup data import: ")) && run.Errors.contains(error),
@@ -596,11 +580,11 @@ private Q_SLOTS:
             : QByteArray();
         const QStringList listingBefore = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
                                                                   | QDir::System);
-        const TRun import = Lookup(
+        const TToolRun import = Lookup(
             {QStringLiteral("data"), QStringLiteral("import"), File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip"))});
         QCOMPARE(import.ExitCode, 1);
         QVERIFY2(import.Errors.contains(error), qPrintable(import.Errors));
-        const TRun points = Lookup({QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("offline")},
+        const TToolRun points = Lookup({QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("offline")},
                                    SiteLines(1));
         QCOMPARE(points.ExitCode, 1);
         QVERIFY2(points.Errors.contains(error), qPrintable(points.Errors));
@@ -657,7 +641,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!Leftovers().isEmpty(), 30000);
             QTest::qWait(500);
             if (how == u"second") {
-                const TRun second = Lookup({QStringLiteral("data"), QStringLiteral("import"),
+                const TToolRun second = Lookup({QStringLiteral("data"), QStringLiteral("import"),
                                             File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip"))});
                 QCOMPARE(second.ExitCode, 1);
                 QVERIFY2(second.Errors.contains(QStringLiteral("another import or removal is changing the store")),
