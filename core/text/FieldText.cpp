@@ -63,18 +63,6 @@ QString OneLineField(QStringView text)
 
 void AppendCsvField(QString& line, QStringView text)
 {
-    // Most fields need neither quotes nor blanks: one look at each unit tells, and they are
-    // copied whole.
-    const bool copiedWhole = std::none_of(text.begin(), text.end(), [](QChar unit) {
-        const char16_t code = unit.unicode();
-        if (code >= 0x20 && code < 0x7F)
-            return code == u',' || code == u'"';
-        return unit.isSurrogate() || MustNotShow(code);
-    });
-    if (copiedWhole && (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))) {
-        line += text;
-        return;
-    }
     const auto append = [&line](QStringView field) {
         const bool padded = !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
         if (!padded && !field.contains(u',') && !field.contains(u'"')) {
