@@ -3,6 +3,7 @@
 #include "core/area/MunicipalityAreas.h"
 #include "core/base/Exception.h"
 #include "core/offline/GdalLibrary.h"
+#include "core/offline/KeptTexts.h"
 #include "core/offline/Landforms.h"
 #include "core/offline/MeshCsv.h"
 #include "core/offline/OfflineStore.h"
@@ -19,11 +20,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <functional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -35,8 +33,7 @@ TJshisValue Value(const QString& text)
 } // namespace
 
 // What the store holds of one model: the first meshes it covers and, for those asked often,
-// their rows in memory. Texts are kept once each in a pool and the rows hold their indices:
-// a model has few distinct values, and a row in memory takes 16 bytes.
+// their rows in memory, 16 bytes each (four kept texts).
 struct TOfflineMeshValues::TModelValues {
     // Lookups in a first mesh asked row by row before the whole first mesh is read.
     static constexpr int LookupsBeforeReading = 32;
@@ -74,43 +71,16 @@ struct TOfflineMeshValues::TModelValues {
         return ((second1 * 8 + second2) * 100 + third) * 16 + (half - 1) * 4 + quarter - 1;
     }
 
-    // Texts by their UTF-8, found without building a key for each row read.
-    struct TUtf8Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
     QString Kind;
     QString Model;
-    QHash<int, TFirstMesh> FirstMeshes;    // every first mesh the store covers
-    TLargePageArena Kept;                  // the sets and rows of the first meshes read whole
-    std::vector<TPlaceSet> SetsRead;       // while a first mesh is read
+    QHash<int, TFirstMesh> FirstMeshes; // every first mesh the store covers
+    TLargePageArena Kept;               // the sets and rows of the first meshes read whole
+    std::vector<TPlaceSet> SetsRead;    // while a first mesh is read
     std::vector<std::array<std::uint32_t, 4>> RowsRead;
-    std::vector<QString> Texts{QString()}; // 0: NULL
-    std::unordered_map<std::string, std::uint32_t, TUtf8Hash, std::equal_to<>> TextIndex;
-    std::vector<const std::string*> Utf8Of{nullptr};    // the keys of TextIndex by index
+    TKeptTexts Texts;
     QHash<int, std::array<std::uint32_t, 2>> Landforms; // the code's and the name's texts
     std::unique_ptr<TSqliteStatement> Select;           // one row by code
     std::unique_ptr<TSqliteStatement> SelectRange;      // the rows of a first mesh
-
-    std::uint32_t Pooled(const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        return Pooled(std::string_view(utf8.constData(), size_t(utf8.size())), text);
-    }
-
-    std::uint32_t Pooled(std::optional<std::string_view> utf8, const QString& text = QString())
-    {
-        if (!utf8)
-            return 0;
-        const auto known = TextIndex.find(*utf8);
-        if (known != TextIndex.end())
-            return known->second;
-        const auto index = std::uint32_t(Texts.size());
-        Texts.push_back(text.isNull() ? QString::fromUtf8(utf8->data(), qsizetype(utf8->size())) : text);
-        Utf8Of.push_back(&TextIndex.emplace(*utf8, index).first->first);
-        return index;
-    }
 
     std::array<QString, 4> TextsOf(const TSqliteStatement& statement, int first) const
     {
@@ -122,32 +92,23 @@ struct TOfflineMeshValues::TModelValues {
         return {statement.Text(first), statement.Text(first + 1), statement.Text(first + 2), statement.Text(first + 3)};
     }
 
-    // The row the range read is at, as indices of its texts; a column is most often the same
-    // as in the row before, which is then taken without a lookup.
-    std::array<std::uint32_t, 4> PooledRow(const TSqliteStatement& statement,
-                                           const std::array<std::uint32_t, 4>* before)
+    // The row the range read is at, as its kept texts. Range columns: the code, then jcode,
+    // avs, arv (ground) or the four probabilities.
+    std::array<std::uint32_t, 4> KeptRow(const TSqliteStatement& statement)
     {
-        // Range columns: the code, then jcode, avs, arv (ground) or the four probabilities.
-        std::array<std::uint32_t, 4> row{};
-        int first = 0; // the first value read as a text
-        int columnOfFirst = 1;
-        if (Kind == QLatin1String(GroundKind)) {
-            const int landform = int(statement.Integer(1));
-            auto known = Landforms.find(landform);
-            if (known == Landforms.end())
-                known = Landforms.insert(landform, {Pooled(QString::number(landform)), Pooled(LandformName(landform))});
-            row[0] = (*known)[0];
-            row[1] = (*known)[1];
-            first = 2;
-            columnOfFirst = 2;
+        if (Kind != QLatin1String(GroundKind))
+            return {Texts.Keep(statement.Utf8(1)), Texts.Keep(statement.Utf8(2)), Texts.Keep(statement.Utf8(3)),
+                    Texts.Keep(statement.Utf8(4))};
+        const int landform = int(statement.Integer(1));
+        auto known = Landforms.find(landform);
+        if (known == Landforms.end()) {
+            const QByteArray code = QByteArray::number(landform);
+            const QByteArray name = LandformName(landform).toUtf8();
+            known = Landforms.insert(landform,
+                                     {Texts.Keep(std::string_view(code.data(), size_t(code.size()))),
+                                      Texts.Keep(std::string_view(name.data(), size_t(name.size())))});
         }
-        for (int i = first; i < 4; ++i) {
-            const std::optional<std::string_view> utf8 = statement.Utf8(columnOfFirst + i - first);
-            const std::uint32_t previous = before ? (*before)[size_t(i)] : 0;
-            const bool same = previous != 0 && utf8 && *Utf8Of[previous] == *utf8;
-            row[size_t(i)] = same ? previous : Pooled(utf8);
-        }
-        return row;
+        return {(*known)[0], (*known)[1], Texts.Keep(statement.Utf8(2)), Texts.Keep(statement.Utf8(3))};
     }
 
     void ReadWhole(TFirstMesh& firstMesh, int number)
@@ -161,7 +122,7 @@ struct TOfflineMeshValues::TModelValues {
             if (!place)
                 continue; // no site is in it
             SetsRead[size_t(*place / PlacesPerSet)].Held |= std::uint64_t(1) << (*place % PlacesPerSet);
-            RowsRead.push_back(PooledRow(*SelectRange, RowsRead.empty() ? nullptr : &RowsRead.back()));
+            RowsRead.push_back(KeptRow(*SelectRange));
         }
         SelectRange->Reset();
         std::uint32_t before = 0;
@@ -210,8 +171,8 @@ struct TOfflineMeshValues::TModelValues {
         if (firstMesh.Read) {
             const std::optional<int> place = PlaceOf(meshCode);
             if (const std::array<std::uint32_t, 4>* row = place ? RowAt(firstMesh, *place) : nullptr)
-                stored.Found = std::array<QString, 4>{Texts[(*row)[0]], Texts[(*row)[1]], Texts[(*row)[2]],
-                                                      Texts[(*row)[3]]};
+                stored.Found = std::array<QString, 4>{Texts.Text((*row)[0]), Texts.Text((*row)[1]),
+                                                      Texts.Text((*row)[2]), Texts.Text((*row)[3])};
             return stored;
         }
         Select->Bind(1, meshCode);
@@ -226,8 +187,9 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
     : FDatabase(std::make_unique<TSqliteDatabase>(storePath, TSqliteDatabase::TMode::ReadOnly))
 {
     CheckStoreFormat(*FDatabase);
-    // One shared lock for the whole run instead of one per lookup, and the file mapped.
-    FDatabase->Execute(QStringLiteral("PRAGMA mmap_size = 1073741824; PRAGMA locking_mode = EXCLUSIVE"));
+    // One shared lock for the whole run instead of one per lookup. The file is read, not
+    // mapped: a long run reads most of it, and mapped pages would stay in its memory.
+    FDatabase->Execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     TSqliteStatement coverage(*FDatabase, QStringLiteral("SELECT kind, model, part FROM sondrava_coverage"));
     while (coverage.Step()) {
         const QString kind = coverage.Text(0);
