@@ -67,11 +67,16 @@ std::uint32_t TKeptTexts::Keep(std::optional<std::string_view> utf8)
     return kept;
 }
 
+bool TKeptTexts::IsPooled(std::uint32_t kept)
+{
+    return (kept & PooledBit) != 0;
+}
+
 QString TKeptTexts::Text(std::uint32_t kept)
 {
     if (kept == 0)
         return {};
-    if (kept & PooledBit)
+    if (IsPooled(kept))
         return FPooled[kept & ~PooledBit];
     TRecent& recent = FRecent[(kept * 0x9E3779B1u) >> (32 - RecentBits)];
     if (recent.Kept != kept) {

@@ -2,6 +2,8 @@
 
 #include "core/base/Exception.h"
 #include "core/offline/ArchiveStream.h"
+#include "core/offline/KeptTexts.h"
+#include "core/offline/MeshBlock.h"
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
 
@@ -46,8 +48,10 @@ std::optional<TJshisModel> MeshModelOf(const QString& fileName, const QString& e
 }
 
 struct TMeshImport::TTable {
-    TTable(TSqliteDatabase& database, const QString& name, TMeshKind kind)
-        : Insert(database,
+    TTable(TSqliteDatabase& database, const QString& name, const TJshisModel& model, TMeshKind kind)
+        : Model(model)
+        , Kind(kind)
+        , Insert(database,
                  kind == TMeshKind::Ground
                      ? QStringLiteral("INSERT INTO %1 (code, jcode, avs, arv) VALUES (?, ?, ?, ?)").arg(name)
                      : QStringLiteral("INSERT INTO %1 (code, t30_i45_ps, t30_i50_ps, t30_i55_ps, "
@@ -56,6 +60,8 @@ struct TMeshImport::TTable {
         , ClearFirstMesh(database, QStringLiteral("DELETE FROM %1 WHERE code BETWEEN ? AND ?").arg(name))
     {
     }
+    TJshisModel Model;
+    TMeshKind Kind;
     TSqliteStatement Insert;
     TSqliteStatement ClearFirstMesh;
     QSet<int> Cleared; // first meshes this import has emptied for its own rows
@@ -84,7 +90,7 @@ TMeshImport::TTable& TMeshImport::TableFor(const TJshisModel& model, TMeshKind k
     FDatabase.Execute(QStringLiteral("INSERT OR IGNORE INTO gpkg_contents (table_name, data_type, identifier, "
                                      "description) VALUES ('%1', 'attributes', '%1', 'J-SHIS %2/%3 by 250 m mesh')")
                           .arg(name, JshisApiName(model.Api), model.Path));
-    auto table = std::make_shared<TTable>(FDatabase, quoted, kind);
+    auto table = std::make_shared<TTable>(FDatabase, quoted, model, kind);
     FTables.insert(name, table);
     return *table;
 }
@@ -197,6 +203,33 @@ void TMeshImport::Finish()
             cover.Bind(2, model);
             cover.Bind(3, std::int64_t(firstMesh));
             cover.Run();
+        }
+    }
+    // Each first mesh this import wrote gets its block, read back from its rows. A block with
+    // a text that is no short decimal is not kept: the model is read row by row there.
+    TSqliteStatement keep(FDatabase,
+                          QStringLiteral("INSERT OR REPLACE INTO %1 (kind, model, part, sets, rows) "
+                                         "VALUES (?, ?, ?, ?, ?)")
+                              .arg(QLatin1String(MeshBlockTable)));
+    TSqliteStatement drop(
+        FDatabase,
+        QStringLiteral("DELETE FROM %1 WHERE kind = ? AND model = ? AND part = ?").arg(QLatin1String(MeshBlockTable)));
+    TMeshBlock block;
+    for (const std::shared_ptr<TTable>& table : std::as_const(FTables)) {
+        TSqliteStatement range(FDatabase, TMeshBlock::RangeQuery(table->Model));
+        TKeptTexts texts;
+        for (const int firstMesh : std::as_const(table->Cleared)) {
+            block.Read(range, firstMesh, table->Kind == TMeshKind::Ground, texts);
+            const bool kept = !block.HasPooledText();
+            TSqliteStatement& write = kept ? keep : drop;
+            write.Bind(1, KindName(table->Kind));
+            write.Bind(2, table->Model.Path);
+            write.Bind(3, std::int64_t(firstMesh));
+            if (kept) {
+                write.BindBlob(4, block.SetBytes());
+                write.BindBlob(5, block.RowBytes());
+            }
+            write.Run();
         }
     }
 }

@@ -43,7 +43,7 @@ public:
     TMeshFileResult ImportFile(TArchiveStream& stream, const QString& fileName,
                                const std::function<void(qint64 rows)>& progress);
 
-    // Writes what was covered (sondrava_coverage).
+    // Writes what was covered (sondrava_coverage) and the blocks of the first meshes written.
     void Finish();
 
     const QMap<QString, TMeshImportCount>& Counts() const { return FCounts; } // by "kind model"

@@ -5,6 +5,7 @@
 #include "core/offline/GdalLibrary.h"
 #include "core/offline/KeptTexts.h"
 #include "core/offline/Landforms.h"
+#include "core/offline/MeshBlock.h"
 #include "core/offline/MeshCsv.h"
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
@@ -21,7 +22,6 @@
 #include <bit>
 #include <cmath>
 #include <span>
-#include <string_view>
 
 namespace {
 
@@ -33,113 +33,82 @@ TJshisValue Value(const QString& text)
 } // namespace
 
 // What the store holds of one model: the first meshes it covers and, for those asked often,
-// their rows in memory, 16 bytes each (four kept texts).
+// their blocks in memory (TMeshBlock), 16 bytes a row.
 struct TOfflineMeshValues::TModelValues {
     // Lookups in a first mesh asked row by row before the whole first mesh is read.
     static constexpr int LookupsBeforeReading = 32;
-    static constexpr std::int64_t CodesPerFirstMesh = 1000000;
 
-    // A first mesh's 6,400 third (1 km) meshes hold 16 quarter meshes each: 102,400 places,
-    // numbered in the order of their codes.
-    static constexpr int Places = 6400 * 16;
-    static constexpr int PlacesPerSet = 64;
-
-    // The rows of a first mesh read whole, in code order, found by their place: per 64 places
-    // the set of those that have a row and the number of rows before them. A lookup reads 16
-    // bytes of the sets, then its row, where a search of the codes reads some fifteen places.
-    struct TPlaceSet {
-        std::uint64_t Held = 0;
-        std::uint32_t Before = 0;
-    };
     struct TFirstMesh {
         int Lookups = 0;
         bool Read = false;
-        std::span<const TPlaceSet> Sets; // Places / PlacesPerSet once read
-        std::span<const std::array<std::uint32_t, 4>> Rows;
+        std::span<const TPlaceSet> Sets; // TMeshBlock::SetCount once read
+        std::span<const TKeptRow> Rows;
     };
-
-    // The place of a mesh code in its first mesh, from its digits after the first mesh's four:
-    // second mesh (2), third mesh (2), half, quarter; nothing for a code that is no 250 m mesh.
-    static std::optional<int> PlaceOf(std::int64_t meshCode)
-    {
-        const auto rest = int(meshCode % CodesPerFirstMesh);
-        const int second1 = rest / 100000, second2 = rest / 10000 % 10;
-        const int third = rest / 100 % 100;
-        const int half = rest / 10 % 10, quarter = rest % 10;
-        if (second1 > 7 || second2 > 7 || half < 1 || half > 4 || quarter < 1 || quarter > 4)
-            return std::nullopt;
-        return ((second1 * 8 + second2) * 100 + third) * 16 + (half - 1) * 4 + quarter - 1;
-    }
 
     QString Kind;
     QString Model;
+    bool Ground = false; // of kind ground, else hazard
     QHash<int, TFirstMesh> FirstMeshes; // every first mesh the store covers
-    TLargePageArena Kept;               // the sets and rows of the first meshes read whole
-    std::vector<TPlaceSet> SetsRead;    // while a first mesh is read
-    std::vector<std::array<std::uint32_t, 4>> RowsRead;
+    TLargePageArena Kept;               // the blocks of the first meshes read whole
+    TMeshBlock Read;                    // while a first mesh is read
     TKeptTexts Texts;
-    QHash<int, std::array<std::uint32_t, 2>> Landforms; // the code's and the name's texts
-    std::unique_ptr<TSqliteStatement> Select;           // one row by code
-    std::unique_ptr<TSqliteStatement> SelectRange;      // the rows of a first mesh
+    QHash<int, std::array<QString, 2>> Landforms;  // a landform's code and name
+    std::unique_ptr<TSqliteStatement> Select;      // one row by code
+    std::unique_ptr<TSqliteStatement> SelectRange; // the rows of a first mesh
+    std::unique_ptr<TSqliteStatement> SelectBlock; // a first mesh's block, in stores that have them
 
-    std::array<QString, 4> TextsOf(const TSqliteStatement& statement, int first) const
-    {
-        if (Kind == QLatin1String(GroundKind)) {
-            const int landform = int(statement.Integer(first));
-            return {QString::number(landform), LandformName(landform), statement.Text(first + 1),
-                    statement.Text(first + 2)};
-        }
-        return {statement.Text(first), statement.Text(first + 1), statement.Text(first + 2), statement.Text(first + 3)};
-    }
 
-    // The row the range read is at, as its kept texts. Range columns: the code, then jcode,
-    // avs, arv (ground) or the four probabilities.
-    std::array<std::uint32_t, 4> KeptRow(const TSqliteStatement& statement)
+    const std::array<QString, 2>& LandformTexts(int landform)
     {
-        if (Kind != QLatin1String(GroundKind))
-            return {Texts.Keep(statement.Utf8(1)), Texts.Keep(statement.Utf8(2)), Texts.Keep(statement.Utf8(3)),
-                    Texts.Keep(statement.Utf8(4))};
-        const int landform = int(statement.Integer(1));
         auto known = Landforms.find(landform);
-        if (known == Landforms.end()) {
-            const QByteArray code = QByteArray::number(landform);
-            const QByteArray name = LandformName(landform).toUtf8();
-            known = Landforms.insert(landform,
-                                     {Texts.Keep(std::string_view(code.data(), size_t(code.size()))),
-                                      Texts.Keep(std::string_view(name.data(), size_t(name.size())))});
-        }
-        return {(*known)[0], (*known)[1], Texts.Keep(statement.Utf8(2)), Texts.Keep(statement.Utf8(3))};
+        if (known == Landforms.end())
+            known = Landforms.insert(landform, {QString::number(landform), LandformName(landform)});
+        return *known;
     }
 
+    std::array<QString, 4> TextsOf(const TSqliteStatement& statement)
+    {
+        if (Ground) {
+            const std::array<QString, 2>& landform = LandformTexts(int(statement.Integer(0)));
+            return {landform[0], landform[1], statement.Text(1), statement.Text(2)};
+        }
+        return {statement.Text(0), statement.Text(1), statement.Text(2), statement.Text(3)};
+    }
+
+    std::array<QString, 4> TextsOf(const TKeptRow& row)
+    {
+        if (Ground) {
+            const std::array<QString, 2>& landform = LandformTexts(int(row[0]));
+            return {landform[0], landform[1], Texts.Text(row[2]), Texts.Text(row[3])};
+        }
+        return {Texts.Text(row[0]), Texts.Text(row[1]), Texts.Text(row[2]), Texts.Text(row[3])};
+    }
+
+    // The first mesh's block as the import wrote it; where the store has none, or one that
+    // is not whole, its rows.
     void ReadWhole(TFirstMesh& firstMesh, int number)
     {
-        SetsRead.assign(Places / PlacesPerSet, {});
-        RowsRead.clear();
-        SelectRange->Bind(1, number * CodesPerFirstMesh);
-        SelectRange->Bind(2, (number + 1) * CodesPerFirstMesh);
-        while (SelectRange->Step()) {
-            const std::optional<int> place = PlaceOf(SelectRange->Integer(0));
-            if (!place)
-                continue; // no site is in it
-            SetsRead[size_t(*place / PlacesPerSet)].Held |= std::uint64_t(1) << (*place % PlacesPerSet);
-            RowsRead.push_back(KeptRow(*SelectRange));
+        bool stored = false;
+        if (SelectBlock) {
+            SelectBlock->Bind(1, Kind);
+            SelectBlock->Bind(2, Model);
+            SelectBlock->Bind(3, std::int64_t(number));
+            stored = SelectBlock->Step() && Read.FromBytes(SelectBlock->Blob(0), SelectBlock->Blob(1), Ground);
+            SelectBlock->Reset();
         }
-        SelectRange->Reset();
-        std::uint32_t before = 0;
-        for (TPlaceSet& set : SetsRead) {
-            set.Before = before;
-            before += std::uint32_t(std::popcount(set.Held));
+        if (!stored) {
+            Read.Read(*SelectRange, number, Ground, Texts);
         }
-        firstMesh.Sets = Kept.Kept(std::span<const TPlaceSet>(SetsRead));
-        firstMesh.Rows = Kept.Kept(std::span<const std::array<std::uint32_t, 4>>(RowsRead));
+        firstMesh.Sets = Kept.Kept(std::span<const TPlaceSet>(Read.Sets));
+        firstMesh.Rows = Kept.Kept(std::span<const TKeptRow>(Read.Rows));
         firstMesh.Read = true;
     }
 
     // The row of a first mesh read whole at the place, if it has one.
-    static const std::array<std::uint32_t, 4>* RowAt(const TFirstMesh& firstMesh, int place)
+    static const TKeptRow* RowAt(const TFirstMesh& firstMesh, int place)
     {
-        const TPlaceSet& set = firstMesh.Sets[size_t(place / PlacesPerSet)];
-        const std::uint64_t bit = std::uint64_t(1) << (place % PlacesPerSet);
+        const TPlaceSet& set = firstMesh.Sets[size_t(place / TMeshBlock::PlacesPerSet)];
+        const std::uint64_t bit = std::uint64_t(1) << (place % TMeshBlock::PlacesPerSet);
         if ((set.Held & bit) == 0)
             return nullptr;
         return &firstMesh.Rows[set.Before + unsigned(std::popcount(set.Held & (bit - 1)))];
@@ -148,12 +117,12 @@ struct TOfflineMeshValues::TModelValues {
     void Prefetch(std::int64_t meshCode, bool row) const
     {
         const auto found = FirstMeshes.constFind(FirstMeshOf(meshCode));
-        const std::optional<int> place = PlaceOf(meshCode);
+        const std::optional<int> place = TMeshBlock::PlaceOf(meshCode);
         if (found == FirstMeshes.cend() || !found->Read || !place)
             return;
         if (!row)
-            PrefetchForReading(&found->Sets[size_t(*place / PlacesPerSet)]);
-        else if (const std::array<std::uint32_t, 4>* at = RowAt(*found, *place))
+            PrefetchForReading(&found->Sets[size_t(*place / TMeshBlock::PlacesPerSet)]);
+        else if (const TKeptRow* at = RowAt(*found, *place))
             PrefetchForReading(at);
     }
 
@@ -169,15 +138,14 @@ struct TOfflineMeshValues::TModelValues {
         if (!firstMesh.Read && ++firstMesh.Lookups > LookupsBeforeReading)
             ReadWhole(firstMesh, number);
         if (firstMesh.Read) {
-            const std::optional<int> place = PlaceOf(meshCode);
-            if (const std::array<std::uint32_t, 4>* row = place ? RowAt(firstMesh, *place) : nullptr)
-                stored.Found = std::array<QString, 4>{Texts.Text((*row)[0]), Texts.Text((*row)[1]),
-                                                      Texts.Text((*row)[2]), Texts.Text((*row)[3])};
+            const std::optional<int> place = TMeshBlock::PlaceOf(meshCode);
+            if (const TKeptRow* row = place ? RowAt(firstMesh, *place) : nullptr)
+                stored.Found = TextsOf(*row);
             return stored;
         }
         Select->Bind(1, meshCode);
         if (Select->Step())
-            stored.Found = TextsOf(*Select, 0);
+            stored.Found = TextsOf(*Select);
         Select->Reset();
         return stored;
     }
@@ -190,6 +158,7 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
     // One shared lock for the whole run instead of one per lookup. The file is read, not
     // mapped: a long run reads most of it, and mapped pages would stay in its memory.
     FDatabase->Execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    FHasBlocks = HasMeshBlocks(*FDatabase);
     TSqliteStatement coverage(*FDatabase, QStringLiteral("SELECT kind, model, part FROM sondrava_coverage"));
     while (coverage.Step()) {
         const QString kind = coverage.Text(0);
@@ -200,6 +169,7 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
         if (known == FModels.end()) {
             auto values = std::make_unique<TModelValues>();
             values->Kind = kind;
+            values->Ground = kind == QLatin1String(GroundKind);
             values->Model = model;
             known = FModels.insert(FModels.end(), std::move(values));
         }
@@ -216,16 +186,16 @@ TOfflineMeshValues::TModelValues* TOfflineMeshValues::ValuesOf(const TJshisModel
         if (values->Model != model.Path || values->Kind != kind)
             continue;
         if (!values->Select) {
-            const QString columns = model.Api == TJshisApi::ShallowStructure
-                ? QStringLiteral("jcode, avs, arv")
-                : QStringLiteral("t30_i45_ps, t30_i50_ps, t30_i55_ps, t30_i60_ps");
-            const QString table = SqlIdentifier(MeshTable(model));
             values->Select = std::make_unique<TSqliteStatement>(
-                *FDatabase, QStringLiteral("SELECT %1 FROM %2 WHERE code = ?").arg(columns, table));
-            values->SelectRange = std::make_unique<TSqliteStatement>(
                 *FDatabase,
-                QStringLiteral("SELECT code, %1 FROM %2 WHERE code >= ? AND code < ? ORDER BY code")
-                    .arg(columns, table));
+                QStringLiteral("SELECT %1 FROM %2 WHERE code = ?")
+                    .arg(TMeshBlock::ValueColumns(model), SqlIdentifier(MeshTable(model))));
+            values->SelectRange = std::make_unique<TSqliteStatement>(*FDatabase, TMeshBlock::RangeQuery(model));
+            if (FHasBlocks)
+                values->SelectBlock = std::make_unique<TSqliteStatement>(
+                    *FDatabase,
+                    QStringLiteral("SELECT sets, rows FROM %1 WHERE kind = ? AND model = ? AND part = ?")
+                        .arg(QLatin1String(MeshBlockTable)));
         }
         return values.get();
     }

@@ -51,6 +51,7 @@ private:
     TModelValues* ValuesOf(const TJshisModel& model);
 
     std::unique_ptr<TSqliteDatabase> FDatabase;
+    bool FHasBlocks = false; // a store written before blocks has its rows only
     std::vector<std::unique_ptr<TModelValues>> FModels;
 };
 
@@ -80,4 +81,3 @@ private:
     struct TIndex;
     std::unique_ptr<TIndex> FIndex;
 };
-

@@ -15,7 +15,42 @@
 namespace {
 
 // The store's own format; a store of a higher number is read by a newer Sondrava only.
-constexpr int StoreFormat = 1;
+// 2: blocks beside the mesh rows, which a version that does not write them must not change.
+constexpr int StoreFormat = 2;
+
+// A new store at path, in place of the empty file there.
+void CreateStore(const QString& path)
+{
+    PrepareGdal();
+    // GDAL makes a GeoPackage only where no file is: the empty copy gives way to it, in a
+    // folder nobody else may write.
+    QFile::remove(path);
+    GDALDriverH driver = GDALGetDriverByName("GPKG");
+    if (!driver)
+        throw TException(QStringLiteral("GDAL has no GeoPackage driver"));
+    GDALDatasetH dataset = GDALCreate(driver, path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!dataset)
+        throw TException(
+            QStringLiteral("%1: cannot be created: %2").arg(path, QString::fromUtf8(CPLGetLastErrorMsg())));
+    GDALClose(dataset);
+    TSqliteDatabase database(path, TSqliteDatabase::TMode::ReadWrite);
+    database.Execute(
+        QStringLiteral(
+            "BEGIN;"
+            "CREATE TABLE sondrava_store (name TEXT PRIMARY KEY, format INTEGER NOT NULL);"
+            "INSERT INTO sondrava_store VALUES ('Sondrava offline store', %1);"
+            // What each import covered: a model's first meshes, the municipal areas' prefectures.
+            "CREATE TABLE sondrava_coverage (kind TEXT NOT NULL, model TEXT NOT NULL, part INTEGER NOT NULL, "
+            "PRIMARY KEY (kind, model, part));"
+            // The files behind the data, as data list shows them.
+            "CREATE TABLE sondrava_sources (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+            "model TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL, "
+            "file_date TEXT, imported TEXT NOT NULL, rows INTEGER NOT NULL, parts TEXT NOT NULL);"
+            "INSERT INTO gpkg_contents (table_name, data_type, identifier, description) VALUES "
+            "('sondrava_sources', 'attributes', 'sondrava_sources', 'files imported into the store');"
+            "COMMIT;")
+            .arg(StoreFormat));
+}
 
 } // namespace
 
@@ -89,35 +124,22 @@ void CheckStoreFormat(TSqliteDatabase& database)
 
 void PrepareStore(const QString& path)
 {
-    if (QFileInfo(path).size() > 0)
-        return; // a copy of the store, checked before it was made
-    PrepareGdal();
-    // GDAL makes a GeoPackage only where no file is: the empty copy gives way to it, in a
-    // folder nobody else may write.
-    QFile::remove(path);
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
-    if (!driver)
-        throw TException(QStringLiteral("GDAL has no GeoPackage driver"));
-    GDALDatasetH dataset = GDALCreate(driver, path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!dataset)
-        throw TException(
-            QStringLiteral("%1: cannot be created: %2").arg(path, QString::fromUtf8(CPLGetLastErrorMsg())));
-    GDALClose(dataset);
+    if (QFileInfo(path).size() == 0)
+        CreateStore(path);
+    // A store from before the blocks gains their table; its models are read row by row
+    // until they are imported again.
     TSqliteDatabase database(path, TSqliteDatabase::TMode::ReadWrite);
-    database.Execute(
-        QStringLiteral(
-            "BEGIN;"
-            "CREATE TABLE sondrava_store (name TEXT PRIMARY KEY, format INTEGER NOT NULL);"
-            "INSERT INTO sondrava_store VALUES ('Sondrava offline store', %1);"
-            // What each import covered: a model's first meshes, the municipal areas' prefectures.
-            "CREATE TABLE sondrava_coverage (kind TEXT NOT NULL, model TEXT NOT NULL, part INTEGER NOT NULL, "
-            "PRIMARY KEY (kind, model, part));"
-            // The files behind the data, as data list shows them.
-            "CREATE TABLE sondrava_sources (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
-            "model TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL, "
-            "file_date TEXT, imported TEXT NOT NULL, rows INTEGER NOT NULL, parts TEXT NOT NULL);"
-            "INSERT INTO gpkg_contents (table_name, data_type, identifier, description) VALUES "
-            "('sondrava_sources', 'attributes', 'sondrava_sources', 'files imported into the store');"
-            "COMMIT;")
-            .arg(StoreFormat));
+    database.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (kind TEXT NOT NULL, model TEXT NOT NULL, "
+                                    "part INTEGER NOT NULL, sets BLOB NOT NULL, rows BLOB NOT NULL, "
+                                    "PRIMARY KEY (kind, model, part));"
+                                    "UPDATE sondrava_store SET format = %2 WHERE format < %2")
+                         .arg(QLatin1String(MeshBlockTable))
+                         .arg(StoreFormat));
+}
+
+bool HasMeshBlocks(TSqliteDatabase& database)
+{
+    TSqliteStatement table(database, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    table.Bind(1, QString::fromLatin1(MeshBlockTable));
+    return table.Step();
 }

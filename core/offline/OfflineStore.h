@@ -18,6 +18,10 @@ QString OfflineStorePath(const QString& folder);
 
 // The names inside the file.
 inline constexpr char MunicipalLayer[] = "municipal_areas";
+// The mesh values of each model and first mesh once more, as TMeshBlock lays them out; a
+// store written before there were blocks has its rows only.
+inline constexpr char MeshBlockTable[] = "sondrava_mesh_blocks";
+bool HasMeshBlocks(TSqliteDatabase& database);
 QString MeshTable(const TJshisModel& model); // "jshis_sstrct_V4", "jshis_pshm_Y2020_AVR_TTL_MTTL"
 
 // The kinds of data the store holds, as data list names them.

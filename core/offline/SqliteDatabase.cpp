@@ -73,6 +73,13 @@ void TSqliteStatement::Bind(int index, const QString& text)
         FDatabase.Fail(QStringLiteral("cannot bind a value"));
 }
 
+void TSqliteStatement::BindBlob(int index, QByteArrayView bytes)
+{
+    if (sqlite3_bind_blob64(FStatement, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT)
+        != SQLITE_OK)
+        FDatabase.Fail(QStringLiteral("cannot bind a value"));
+}
+
 bool TSqliteStatement::Step()
 {
     const int result = sqlite3_step(FStatement);
@@ -124,6 +131,13 @@ std::optional<std::string_view> TSqliteStatement::Utf8(int column) const
 bool TSqliteStatement::IsNull(int column) const
 {
     return sqlite3_column_type(FStatement, column) == SQLITE_NULL;
+}
+
+QByteArrayView TSqliteStatement::Blob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(FStatement, column);
+    return bytes ? QByteArrayView(static_cast<const char*>(bytes), sqlite3_column_bytes(FStatement, column))
+                 : QByteArrayView();
 }
 
 QString SqlIdentifier(const QString& name)

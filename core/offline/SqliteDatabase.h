@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,7 @@ public:
 
     void Bind(int index, std::int64_t value);
     void Bind(int index, const QString& text); // a null QString binds NULL
+    void BindBlob(int index, QByteArrayView bytes);
     // True while a row is there; false at the end.
     bool Step();
     // Steps a statement that gives no rows, then resets it for the next use.
@@ -53,6 +55,8 @@ public:
     // The text's UTF-8 as SQLite holds it, valid until the next step; none for NULL.
     std::optional<std::string_view> Utf8(int column) const;
     bool IsNull(int column) const;
+    // A blob's bytes, valid until the next step; empty for NULL.
+    QByteArrayView Blob(int column) const;
 
 private:
     TSqliteDatabase& FDatabase;

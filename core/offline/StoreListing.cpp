@@ -1,6 +1,8 @@
 #include "core/offline/StoreListing.h"
 
 #include "core/base/Exception.h"
+#include "core/offline/KeptTexts.h"
+#include "core/offline/MeshBlock.h"
 #include "core/offline/OfflineStore.h"
 #include "core/offline/SqliteDatabase.h"
 #include "core/offline/StoreFolder.h"
@@ -60,6 +62,44 @@ QString PartsText(const QList<qint64>& parts)
         return QStringLiteral("%1 ... %2")
             .arg(texts.mid(0, Shown / 2).join(u' '), texts.mid(texts.size() - Shown / 2).join(u' '));
     return texts.join(u' ');
+}
+
+// Each first mesh's block must say what its rows say: answers are read from the block, and
+// a program that changed the rows (a GIS editing the table) leaves the block as it was.
+QStringList BlocksUnlikeRows(TSqliteDatabase& database)
+{
+    QStringList problems;
+    if (!HasMeshBlocks(database))
+        return problems;
+    TSqliteStatement blocks(database,
+                            QStringLiteral("SELECT kind, model, part, sets, rows FROM %1 "
+                                           "ORDER BY kind, model, part")
+                                .arg(QLatin1String(MeshBlockTable)));
+    while (blocks.Step()) {
+        const QString kind = blocks.Text(0);
+        const QString model = blocks.Text(1);
+        const auto part = int(blocks.Integer(2));
+        const std::optional<TJshisModel> jshis = ModelOf(kind, model);
+        if (!jshis || !TableExists(database, MeshTable(*jshis))) {
+            problems.append(QStringLiteral("%1 %2: first mesh %3 has a block but the model has no table")
+                                .arg(kind, model)
+                                .arg(part));
+            continue;
+        }
+        const bool ground = jshis->Api == TJshisApi::ShallowStructure;
+        TMeshBlock stored;
+        TMeshBlock fromRows;
+        TKeptTexts texts;
+        TSqliteStatement range(database, TMeshBlock::RangeQuery(*jshis));
+        fromRows.Read(range, part, ground, texts);
+        if (!stored.FromBytes(blocks.Blob(3), blocks.Blob(4), ground) || stored.SetBytes() != fromRows.SetBytes()
+            || stored.RowBytes() != fromRows.RowBytes())
+            problems.append(QStringLiteral("%1 %2: first mesh %3: its block differs from its rows; import the "
+                                           "model again")
+                                .arg(kind, model)
+                                .arg(part));
+    }
+    return problems;
 }
 
 } // namespace
@@ -149,8 +189,10 @@ void RemoveFromStore(const QString& folder, const QString& kind, const QString& 
             contents.Bind(1, table);
             contents.Run();
         }
-        for (const QString& sql : {QStringLiteral("DELETE FROM sondrava_coverage WHERE kind = ? AND model = ?"),
-                                   QStringLiteral("DELETE FROM sondrava_sources WHERE kind = ? AND model = ?")}) {
+        for (const QString& sql :
+             {QStringLiteral("DELETE FROM sondrava_coverage WHERE kind = ? AND model = ?"),
+              QStringLiteral("DELETE FROM sondrava_sources WHERE kind = ? AND model = ?"),
+              QStringLiteral("DELETE FROM %1 WHERE kind = ? AND model = ?").arg(QLatin1String(MeshBlockTable))}) {
             TSqliteStatement remove(database, sql);
             remove.Bind(1, kind);
             remove.Bind(2, model);
@@ -203,5 +245,6 @@ QStringList CheckStore(const QString& folder)
         if (!jshis || !TableExists(database, MeshTable(*jshis)))
             problems.append(QStringLiteral("%1 %2: imported, but its table is missing").arg(kind, model));
     }
+    problems.append(BlocksUnlikeRows(database));
     return problems;
 }

@@ -124,6 +124,52 @@ private:
         return QDir(Store()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".import"));
     }
 
+    // Runs SQL on the store file, as another program may (a GIS, an older Sondrava's store).
+    bool ChangeStoreFile(const QString& sql) { return Sqlite(sql, false).has_value(); }
+    // The first value the query gives, as text; empty when it fails.
+    QString QueryStore(const QString& sql) { return Sqlite(sql, true).value_or(QString()); }
+
+    std::optional<QString> Sqlite(const QString& sql, bool query)
+    {
+        QProcess python;
+        python.start(QStringLiteral(SONDRAVA_PYTHON3),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sqlite3,sys\n"
+                                     "c = sqlite3.connect(sys.argv[1])\n"
+                                     "if sys.argv[3] == 'query': print(c.execute(sys.argv[2]).fetchone()[0])\n"
+                                     "else: c.executescript(sys.argv[2]); c.commit()\n"),
+                      StoreFile(), sql, query ? QStringLiteral("query") : QStringLiteral("change")});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+            qWarning().noquote() << python.readAllStandardError();
+            return std::nullopt;
+        }
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    }
+
+    // Every site many times over gets the row it gets alone, in the order of the input: the
+    // long run reads whole what the short one asks row by row.
+    void CompareOnceAndRepeated()
+    {
+        constexpr int Times = 400; // beyond what is asked one by one before it is kept, and
+                                   // beyond what the threads hold between them
+        QVERIFY(ForgetRequests());
+        const QStringList options{QStringLiteral("points"),         QStringLiteral("--profile"),
+                                  QStringLiteral("--source"),       QStringLiteral("offline"),
+                                  QStringLiteral("--hazard-model"), QStringLiteral("Y2024/AVR/TTL_MTTL")};
+        const TToolRun once = Lookup(options, SiteLines());
+        const TToolRun repeated = Lookup(options, SiteLines().repeated(Times));
+        QCOMPARE(Requests(), 0);
+        QVERIFY(once.Output.startsWith(Header + u'\n'));
+        const QString rows = once.Output.sliced(Header.size() + 1);
+        QCOMPARE(rows.count(u'\n'), qsizetype(std::size(Sites)));
+        QCOMPARE(repeated.Output, Header + u'\n' + rows.repeated(Times));
+        QCOMPARE(repeated.ExitCode, once.ExitCode);
+    }
+
+    // A store as the version before blocks wrote it.
+    const QString BeforeBlocks = QStringLiteral(
+        "DROP TABLE sondrava_mesh_blocks; UPDATE sondrava_store SET format = 1");
+
     TFakeJshis FJshis;
     TFakeGsi FGsi;
     qsizetype FGsiBefore = 0;
@@ -242,29 +288,118 @@ private Q_SLOTS:
         QCOMPARE(Requests(), 0);
     }
 
-    // A long run keeps what it reads often in memory (a first mesh's rows, a cell of the
+    // A long run keeps what it reads often in memory (a first mesh's block, a cell of the
     // municipal areas seen whole) and looks up on threads side by side: every site many times
-    // over gets the row it gets alone, in the order of the input.
+    // over gets the row it gets alone, in the order of the input. A block that is not whole,
+    // and a store from before blocks, are read from their rows.
+    void repeatedSitesAnswerAlike_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run on the store after the import
+        QTest::newRow("blocks as imported") << QString();
+        QTest::newRow("a store from before blocks") << BeforeBlocks;
+        QTest::newRow("blocks cut short") << QStringLiteral(
+            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 16) WHERE length(rows) > 0");
+        QTest::newRow("counts that do not add up")
+            << QStringLiteral("UPDATE sondrava_mesh_blocks SET sets = zeroblob(length(sets)) WHERE length(rows) > 0");
+        QTest::newRow("a text of another run's pool") << QStringLiteral(
+            "UPDATE sondrava_mesh_blocks SET rows = X'000000FF' || substr(rows, 5) WHERE length(rows) > 0");
+    }
+
     void repeatedSitesAnswerAlike()
     {
-        constexpr int Times = 400; // beyond what is asked one by one before it is kept, and
-                                   // beyond what the threads hold between them
+        QFETCH(QString, change);
         ImportGoodFiles();
-        QVERIFY(ForgetRequests());
-        QString input;
-        for (const auto& site : Sites)
-            input += QStringLiteral("%1,%2\n").arg(QLatin1String(site.Point), QLatin1String(site.Label));
-        const QStringList options{QStringLiteral("points"),         QStringLiteral("--profile"),
-                                  QStringLiteral("--source"),       QStringLiteral("offline"),
-                                  QStringLiteral("--hazard-model"), QStringLiteral("Y2024/AVR/TTL_MTTL")};
-        const TToolRun once = Lookup(options, input);
-        const TToolRun repeated = Lookup(options, input.repeated(Times));
-        QCOMPARE(Requests(), 0);
-        QVERIFY(once.Output.startsWith(Header + u'\n'));
-        const QString rows = once.Output.sliced(Header.size() + 1);
-        QCOMPARE(rows.count(u'\n'), qsizetype(std::size(Sites)));
-        QCOMPARE(repeated.Output, Header + u'\n' + rows.repeated(Times));
-        QCOMPARE(repeated.ExitCode, once.ExitCode);
+        QVERIFY(QueryStore(QStringLiteral("SELECT count(*) FROM sondrava_mesh_blocks WHERE length(rows) > 0")).toInt()
+                >= 3);
+        if (!change.isEmpty())
+            QVERIFY(ChangeStoreFile(change));
+        CompareOnceAndRepeated();
+    }
+
+    // A value that a block cannot hold as a decimal (more digits than it keeps) leaves its
+    // first mesh without a block: its rows are read, with the text as the file has it.
+    void valueNoBlockHolds()
+    {
+        ImportGoodFiles();
+        const QString code = QueryStore(QStringLiteral("SELECT min(code) FROM jshis_sstrct_V3"));
+        QVERIFY(!code.isEmpty());
+        const QString part = code.first(4);
+        const QString file = FData->filePath(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250-%1.csv").arg(part));
+        {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            QString rows = QStringLiteral("# CODE, JCODE, AVS, ARV\r\n");
+            for (const QString& each : QueryStore(QStringLiteral("SELECT group_concat(code) FROM jshis_sstrct_V3 "
+                                                                 "WHERE code / 1000000 = %1")
+                                                      .arg(part))
+                                           .split(u','))
+                rows += QStringLiteral("%1, 11, 297.6, 1.290000000\r\n").arg(each);
+            csv.write(rows.toLatin1());
+        }
+        const TToolRun import = Lookup({QStringLiteral("data"), QStringLiteral("import"), file});
+        QVERIFY2(import.ExitCode == 0, qPrintable(import.Errors));
+        QCOMPARE(
+            QueryStore(
+                QStringLiteral("SELECT count(*) FROM sondrava_mesh_blocks WHERE model = 'V3' AND part = %1").arg(part)),
+            QStringLiteral("0"));
+        const TToolRun point = Lookup({QStringLiteral("points"), QStringLiteral("--source"), QStringLiteral("offline")},
+                                      SiteLines());
+        QVERIFY2(point.Output.contains(QStringLiteral(",1.290000000,")), qPrintable(point.Output));
+        CompareOnceAndRepeated();
+        QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
+    }
+
+    // data check finds a block that no longer says what its rows say, whichever program
+    // changed them.
+    void checkComparesBlocksWithRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("problem"); // empty: none
+        QTest::newRow("as imported") << QString() << QString();
+        QTest::newRow("a store from before blocks") << BeforeBlocks << QString();
+        QTest::newRow("rows edited by another program")
+            << QStringLiteral("UPDATE jshis_sstrct_V3 SET arv = '9.99'")
+            << QStringLiteral("ground V3: first mesh 5339: its block differs from its rows; import the model again");
+        QTest::newRow("a row removed by another program")
+            << QStringLiteral("DELETE FROM jshis_pshm_Y2024_AVR_TTL_MTTL WHERE code IN "
+                              "(SELECT max(code) FROM jshis_pshm_Y2024_AVR_TTL_MTTL)")
+            << QStringLiteral("hazard Y2024/AVR/TTL_MTTL: first mesh");
+        QTest::newRow("a block cut short")
+            << QStringLiteral("UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 16) "
+                              "WHERE kind = 'ground' AND model = 'V4' AND length(rows) > 0")
+            << QStringLiteral("ground V4: first mesh");
+    }
+
+    void checkComparesBlocksWithRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, problem);
+        ImportGoodFiles();
+        if (!change.isEmpty())
+            QVERIFY(ChangeStoreFile(change));
+        const TToolRun check = Lookup({QStringLiteral("data"), QStringLiteral("check")});
+        QCOMPARE(check.ExitCode, problem.isEmpty() ? 0 : 1);
+        QVERIFY2(check.Output.contains(problem) || check.Errors.contains(problem),
+                 qPrintable(check.Output + check.Errors));
+        QCOMPARE(check.Output.contains(QStringLiteral("differs from its rows"))
+                     || check.Errors.contains(QStringLiteral("differs from its rows")),
+                 !problem.isEmpty());
+    }
+
+    // An import into a store from before blocks makes it one of this version's, with the
+    // blocks of what it imported; the models it did not import are read from their rows.
+    void storeFromBeforeBlocksGainsThem()
+    {
+        ImportGoodFiles();
+        QVERIFY(ChangeStoreFile(BeforeBlocks));
+        const TToolRun import = Lookup(
+            {QStringLiteral("data"), QStringLiteral("import"), File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip"))});
+        QCOMPARE(import.ExitCode, 0);
+        QCOMPARE(QueryStore(QStringLiteral("SELECT format FROM sondrava_store")), QStringLiteral("2"));
+        QCOMPARE(QueryStore(QStringLiteral("SELECT group_concat(DISTINCT kind || ' ' || model) FROM "
+                                           "sondrava_mesh_blocks WHERE length(rows) > 0")),
+                 QStringLiteral("ground V3"));
+        QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
     }
 
     // Offline answers go out as their lines come, and a signal while the tool waits for the
@@ -559,14 +694,7 @@ private Q_SLOTS:
             QVERIFY(ogr.waitForFinished(60000) && ogr.exitCode() == 0);
         } else if (plant == u"newer") {
             ImportGoodFiles();
-            QProcess sqlite;
-            sqlite.start(
-                QStringLiteral(SONDRAVA_PYTHON3),
-                {QStringLiteral("-c"),
-                 QStringLiteral(
-                     "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('UPDATE sondrava_store SET format=99'); c.commit()"),
-                 StoreFile()});
-            QVERIFY(sqlite.waitForFinished(60000) && sqlite.exitCode() == 0);
+            QVERIFY(ChangeStoreFile(QStringLiteral("UPDATE sondrava_store SET format = 99")));
         } else if (plant == u"open-folder") {
             QVERIFY(::chmod(QFile::encodeName(Store()).constData(), 0777) == 0);
         } else if (plant == u"other-owner") {
