@@ -103,7 +103,10 @@ QByteArray TMeshBlock::RowBytes() const
 bool TMeshBlock::FromBytes(QByteArrayView sets, QByteArrayView rows, bool ground)
 {
     const auto whole = [&] {
-        if (!ItemsOf(sets, Sets) || !ItemsOf(rows, Rows) || Sets.size() != size_t(SetCount))
+        // Sizes first, so that bytes too many for any block are never copied: a block holds a
+        // row per place at most.
+        if (sets.size() != qsizetype(SetCount * sizeof(TPlaceSet)) || rows.size() > qsizetype(Places * sizeof(TKeptRow))
+            || !ItemsOf(sets, Sets) || !ItemsOf(rows, Rows))
             return false;
         std::uint64_t before = 0;
         for (const TPlaceSet& set : Sets) {
