@@ -12,6 +12,7 @@ constexpr int DigitsShift = 27;
 constexpr std::uint32_t DigitsMask = (1u << DigitsShift) - 1;
 // Eight digits at most: 99,999,999 fits in 27 bits, and seven decimals in the field above.
 constexpr std::size_t MostDigits = 8;
+constexpr std::uint32_t MostDigitsLimit = 100000000; // 10 to the power of MostDigits
 
 // The decimal's code, for a text that its code gives back unchanged: digits with at most one
 // point between digits, and no leading zero before a digit.
@@ -67,16 +68,17 @@ std::uint32_t TKeptTexts::Keep(std::optional<std::string_view> utf8)
     return kept;
 }
 
-bool TKeptTexts::IsPooled(std::uint32_t kept)
+bool TKeptTexts::IsNullOrDecimal(std::uint32_t kept)
 {
-    return (kept & PooledBit) != 0;
+    const std::uint32_t decimalsField = kept >> DigitsShift; // the pooled bit included
+    return kept == 0 || (decimalsField >= 1 && decimalsField <= MostDigits && (kept & DigitsMask) < MostDigitsLimit);
 }
 
 QString TKeptTexts::Text(std::uint32_t kept)
 {
     if (kept == 0)
         return {};
-    if (IsPooled(kept))
+    if (kept & PooledBit)
         return FPooled[kept & ~PooledBit];
     TRecent& recent = FRecent[(kept * 0x9E3779B1u) >> (32 - RecentBits)];
     if (recent.Kept != kept) {

@@ -22,9 +22,9 @@ public:
     // written again on each call unless it was among the recent ones, which are shared: a
     // model's few common values then cost no memory of their own in every answer.
     QString Text(std::uint32_t kept);
-    // Whether the text is in this object's pool, which no other object shares: a decimal's
-    // code means the same text anywhere.
-    static bool IsPooled(std::uint32_t kept);
+    // Whether kept is NULL or a decimal as Keep codes one: such a code means the same text
+    // anywhere, where a pooled one means a text of this object's pool only.
+    static bool IsNullOrDecimal(std::uint32_t kept);
 
 private:
     struct TUtf8Hash {

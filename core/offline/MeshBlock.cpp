@@ -11,7 +11,7 @@
 // The store keeps the block's bytes as this machine holds them; every machine Sondrava is
 // built for holds numbers with their lowest byte first.
 static_assert(std::endian::native == std::endian::little);
-static_assert(sizeof(TPlaceSet) == 16 && sizeof(TKeptRow) == 16);
+static_assert(sizeof(TPlaceSet) == 16);
 
 namespace {
 
@@ -23,15 +23,13 @@ QByteArray BytesOf(const std::vector<T>& items)
     return QByteArray(reinterpret_cast<const char*>(items.data()), qsizetype(items.size() * sizeof(T)));
 }
 
+// The items whose bytes these are (a whole number of them).
 template <typename T>
-bool ItemsOf(QByteArrayView bytes, std::vector<T>& items)
+void CopyInto(QByteArrayView bytes, std::vector<T>& items)
 {
-    if (bytes.size() % qsizetype(sizeof(T)) != 0)
-        return false;
     items.resize(size_t(bytes.size()) / sizeof(T));
     if (!items.empty())
-        std::memcpy(items.data(), bytes.data(), size_t(bytes.size()));
-    return true;
+        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(T));
 }
 
 } // namespace
@@ -60,21 +58,24 @@ QString TMeshBlock::RangeQuery(const TJshisModel& model)
         .arg(CodesPerFirstMesh);
 }
 
-void TMeshBlock::Read(TSqliteStatement& range, int firstMesh, bool ground, TKeptTexts& texts)
+void TMeshBlock::Read(TSqliteStatement& range, int firstMesh, TKeptTexts& texts)
 {
     range.Bind(1, std::int64_t(firstMesh));
     Sets.assign(SetCount, {});
-    Rows.clear();
+    Values.clear();
     while (range.Step()) {
         const std::optional<int> place = PlaceOf(range.Integer(0));
         if (!place)
             continue; // no site is in it
         Sets[size_t(*place / PlacesPerSet)].Held |= std::uint64_t(1) << (*place % PlacesPerSet);
-        if (ground)
-            Rows.push_back({std::uint32_t(range.Integer(1)), 0, texts.Keep(range.Utf8(2)), texts.Keep(range.Utf8(3))});
-        else
-            Rows.push_back({texts.Keep(range.Utf8(1)), texts.Keep(range.Utf8(2)), texts.Keep(range.Utf8(3)),
-                            texts.Keep(range.Utf8(4))});
+        if (Ground) {
+            Values.insert(Values.end(),
+                          {std::uint32_t(range.Integer(1)), texts.Keep(range.Utf8(2)), texts.Keep(range.Utf8(3))});
+        } else {
+            Values.insert(Values.end(),
+                          {texts.Keep(range.Utf8(1)), texts.Keep(range.Utf8(2)), texts.Keep(range.Utf8(3)),
+                           texts.Keep(range.Utf8(4))});
+        }
     }
     range.Reset();
     std::uint32_t before = 0;
@@ -84,10 +85,14 @@ void TMeshBlock::Read(TSqliteStatement& range, int firstMesh, bool ground, TKept
     }
 }
 
-bool TMeshBlock::HasPooledText() const
+bool TMeshBlock::HoldsDecimalsOnly() const
 {
-    return std::any_of(Rows.cbegin(), Rows.cend(),
-                       [](const TKeptRow& row) { return std::any_of(row.cbegin(), row.cend(), TKeptTexts::IsPooled); });
+    // A ground row begins with the landform's number, not a text.
+    for (std::size_t value = 0; value < Values.size(); ++value) {
+        if ((!Ground || value % 3 != 0) && !TKeptTexts::IsNullOrDecimal(Values[value]))
+            return false;
+    }
+    return true;
 }
 
 QByteArray TMeshBlock::SetBytes() const
@@ -97,31 +102,31 @@ QByteArray TMeshBlock::SetBytes() const
 
 QByteArray TMeshBlock::RowBytes() const
 {
-    return BytesOf(Rows);
+    return BytesOf(Values);
 }
 
-bool TMeshBlock::FromBytes(QByteArrayView sets, QByteArrayView rows, bool ground)
+bool TMeshBlock::FromBytes(QByteArrayView sets, QByteArrayView rows)
 {
     const auto whole = [&] {
         // Sizes first, so that bytes too many for any block are never copied: a block holds a
         // row per place at most.
-        if (sets.size() != qsizetype(SetCount * sizeof(TPlaceSet)) || rows.size() > qsizetype(Places * sizeof(TKeptRow))
-            || !ItemsOf(sets, Sets) || !ItemsOf(rows, Rows))
+        const auto rowSize = qsizetype(std::size_t(Width) * sizeof(std::uint32_t));
+        if (sets.size() != qsizetype(SetCount * sizeof(TPlaceSet)) || rows.size() > Places * rowSize
+            || rows.size() % rowSize != 0)
             return false;
+        CopyInto(sets, Sets);
+        CopyInto(rows, Values);
         std::uint64_t before = 0;
         for (const TPlaceSet& set : Sets) {
             if (set.Before != before || set.Padding != 0)
                 return false;
             before += std::uint64_t(std::popcount(set.Held));
         }
-        // A ground row's landform is a number, not a text.
-        const bool unusedSecond = std::all_of(Rows.cbegin(), Rows.cend(),
-                                              [&](const TKeptRow& row) { return !ground || row[1] == 0; });
-        return before == Rows.size() && unusedSecond && !HasPooledText();
+        return before == RowCount() && HoldsDecimalsOnly();
     };
     if (whole())
         return true;
     Sets.clear();
-    Rows.clear();
+    Values.clear();
     return false;
 }

@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,18 +15,16 @@ class TSqliteStatement;
 
 // The rows of one model in one first mesh, laid out to be found by their place: per 64
 // places the set of those that have a row and the number of rows before them, then the rows
-// in the order of their codes, four kept texts each (see TKeptTexts). A lookup reads 16 bytes
-// of the sets, then its row, where a search of the codes reads some fifteen places. An import
-// writes each block beside its rows, so that a long run reads a first mesh in one piece
-// instead of row by row.
+// in the order of their codes, as kept texts (see TKeptTexts): a ground row the landform's
+// number, AVS30 and ARV; a hazard row the four probabilities. A lookup reads 16 bytes of the
+// sets, then its row, where a search of the codes reads some fifteen places. An import writes
+// each block beside its rows, so that a long run reads a first mesh in one piece instead of
+// row by row.
 struct TPlaceSet {
     std::uint64_t Held = 0;
     std::uint32_t Before = 0;
     std::uint32_t Padding = 0; // 0: the store keeps the block's bytes as they are
 };
-
-// Ground: the landform's number, 0, AVS30, ARV. Hazard: the four probabilities.
-using TKeptRow = std::array<std::uint32_t, 4>;
 
 struct TMeshBlock {
     // A first mesh's 6,400 third (1 km) meshes hold 16 quarter meshes each: 102,400 places,
@@ -36,8 +33,14 @@ struct TMeshBlock {
     static constexpr int PlacesPerSet = 64;
     static constexpr int SetCount = Places / PlacesPerSet;
 
+    explicit TMeshBlock(bool ground) : Ground(ground), Width(ground ? 3 : 4) {}
+
+    const bool Ground;
+    const int Width; // values a row
     std::vector<TPlaceSet> Sets;
-    std::vector<TKeptRow> Rows;
+    std::vector<std::uint32_t> Values;
+
+    std::size_t RowCount() const { return Values.size() / std::size_t(Width); }
 
     // The place of a mesh code in its first mesh, from its digits after the first mesh's
     // four: second mesh (2), third mesh (2), half, quarter; nothing for a code that is no
@@ -50,15 +53,16 @@ struct TMeshBlock {
     static QString RangeQuery(const TJshisModel& model);
 
     // The rows of a first mesh, read by a statement of RangeQuery, in place of those held.
-    void Read(TSqliteStatement& range, int firstMesh, bool ground, TKeptTexts& texts);
+    void Read(TSqliteStatement& range, int firstMesh, TKeptTexts& texts);
 
-    // Whether a text is in the pool of the TKeptTexts it was read with: such a block means
-    // nothing elsewhere, and is not stored.
-    bool HasPooledText() const;
+    // Whether every text is NULL or a decimal (TKeptTexts::IsNullOrDecimal): only such a
+    // block means the same to another run, and is stored.
+    bool HoldsDecimalsOnly() const;
 
     // The bytes the store keeps, and the block from them: false, holding nothing, for bytes
-    // that are not a whole block of this kind (sizes, counts that do not add up, a pooled text).
+    // that are not a whole block of this kind (sizes, counts that do not add up, a text that
+    // is no decimal).
     QByteArray SetBytes() const;
     QByteArray RowBytes() const;
-    bool FromBytes(QByteArrayView sets, QByteArrayView rows, bool ground);
+    bool FromBytes(QByteArrayView sets, QByteArrayView rows);
 };

@@ -214,13 +214,13 @@ void TMeshImport::Finish()
     TSqliteStatement drop(
         FDatabase,
         QStringLiteral("DELETE FROM %1 WHERE kind = ? AND model = ? AND part = ?").arg(QLatin1String(MeshBlockTable)));
-    TMeshBlock block;
     for (const std::shared_ptr<TTable>& table : std::as_const(FTables)) {
         TSqliteStatement range(FDatabase, TMeshBlock::RangeQuery(table->Model));
         TKeptTexts texts;
+        TMeshBlock block(table->Kind == TMeshKind::Ground);
         for (const int firstMesh : std::as_const(table->Cleared)) {
-            block.Read(range, firstMesh, table->Kind == TMeshKind::Ground, texts);
-            const bool kept = !block.HasPooledText();
+            block.Read(range, firstMesh, texts);
+            const bool kept = block.HoldsDecimalsOnly();
             TSqliteStatement& write = kept ? keep : drop;
             write.Bind(1, KindName(table->Kind));
             write.Bind(2, table->Model.Path);

@@ -42,12 +42,17 @@ struct TOfflineMeshValues::TModelValues {
         int Lookups = 0;
         bool Read = false;
         std::span<const TPlaceSet> Sets; // TMeshBlock::SetCount once read
-        std::span<const TKeptRow> Rows;
+        std::span<const std::uint32_t> Values;
     };
 
-    QString Kind;
-    QString Model;
-    bool Ground = false; // of kind ground, else hazard
+    TModelValues(const QString& kind, const QString& model)
+        : Kind(kind), Model(model), Ground(kind == QLatin1String(GroundKind)), Read(Ground)
+    {
+    }
+
+    const QString Kind;
+    const QString Model;
+    const bool Ground;                  // of kind ground, else hazard
     QHash<int, TFirstMesh> FirstMeshes; // every first mesh the store covers
     TLargePageArena Kept;               // the blocks of the first meshes read whole
     TMeshBlock Read;                    // while a first mesh is read
@@ -56,7 +61,6 @@ struct TOfflineMeshValues::TModelValues {
     std::unique_ptr<TSqliteStatement> Select;      // one row by code
     std::unique_ptr<TSqliteStatement> SelectRange; // the rows of a first mesh
     std::unique_ptr<TSqliteStatement> SelectBlock; // a first mesh's block, in stores that have them
-
 
     const std::array<QString, 2>& LandformTexts(int landform)
     {
@@ -75,11 +79,12 @@ struct TOfflineMeshValues::TModelValues {
         return {statement.Text(0), statement.Text(1), statement.Text(2), statement.Text(3)};
     }
 
-    std::array<QString, 4> TextsOf(const TKeptRow& row)
+    // A row of a block, as its Width values.
+    std::array<QString, 4> TextsOf(const std::uint32_t* row)
     {
         if (Ground) {
             const std::array<QString, 2>& landform = LandformTexts(int(row[0]));
-            return {landform[0], landform[1], Texts.Text(row[2]), Texts.Text(row[3])};
+            return {landform[0], landform[1], Texts.Text(row[1]), Texts.Text(row[2])};
         }
         return {Texts.Text(row[0]), Texts.Text(row[1]), Texts.Text(row[2]), Texts.Text(row[3])};
     }
@@ -93,25 +98,25 @@ struct TOfflineMeshValues::TModelValues {
             SelectBlock->Bind(1, Kind);
             SelectBlock->Bind(2, Model);
             SelectBlock->Bind(3, std::int64_t(number));
-            stored = SelectBlock->Step() && Read.FromBytes(SelectBlock->Blob(0), SelectBlock->Blob(1), Ground);
+            stored = SelectBlock->Step() && Read.FromBytes(SelectBlock->Blob(0), SelectBlock->Blob(1));
             SelectBlock->Reset();
         }
         if (!stored) {
-            Read.Read(*SelectRange, number, Ground, Texts);
+            Read.Read(*SelectRange, number, Texts);
         }
         firstMesh.Sets = Kept.Kept(std::span<const TPlaceSet>(Read.Sets));
-        firstMesh.Rows = Kept.Kept(std::span<const TKeptRow>(Read.Rows));
+        firstMesh.Values = Kept.Kept(std::span<const std::uint32_t>(Read.Values));
         firstMesh.Read = true;
     }
 
     // The row of a first mesh read whole at the place, if it has one.
-    static const TKeptRow* RowAt(const TFirstMesh& firstMesh, int place)
+    const std::uint32_t* RowAt(const TFirstMesh& firstMesh, int place) const
     {
         const TPlaceSet& set = firstMesh.Sets[size_t(place / TMeshBlock::PlacesPerSet)];
         const std::uint64_t bit = std::uint64_t(1) << (place % TMeshBlock::PlacesPerSet);
         if ((set.Held & bit) == 0)
             return nullptr;
-        return &firstMesh.Rows[set.Before + unsigned(std::popcount(set.Held & (bit - 1)))];
+        return &firstMesh.Values[(set.Before + unsigned(std::popcount(set.Held & (bit - 1)))) * size_t(Read.Width)];
     }
 
     void Prefetch(std::int64_t meshCode, bool row) const
@@ -122,7 +127,7 @@ struct TOfflineMeshValues::TModelValues {
             return;
         if (!row)
             PrefetchForReading(&found->Sets[size_t(*place / TMeshBlock::PlacesPerSet)]);
-        else if (const TKeptRow* at = RowAt(*found, *place))
+        else if (const std::uint32_t* at = RowAt(*found, *place))
             PrefetchForReading(at);
     }
 
@@ -139,8 +144,8 @@ struct TOfflineMeshValues::TModelValues {
             ReadWhole(firstMesh, number);
         if (firstMesh.Read) {
             const std::optional<int> place = TMeshBlock::PlaceOf(meshCode);
-            if (const TKeptRow* row = place ? RowAt(firstMesh, *place) : nullptr)
-                stored.Found = TextsOf(*row);
+            if (const std::uint32_t* row = place ? RowAt(firstMesh, *place) : nullptr)
+                stored.Found = TextsOf(row);
             return stored;
         }
         Select->Bind(1, meshCode);
@@ -167,11 +172,7 @@ TOfflineMeshValues::TOfflineMeshValues(const QString& storePath)
             return each->Kind == kind && each->Model == model;
         });
         if (known == FModels.end()) {
-            auto values = std::make_unique<TModelValues>();
-            values->Kind = kind;
-            values->Ground = kind == QLatin1String(GroundKind);
-            values->Model = model;
-            known = FModels.insert(FModels.end(), std::move(values));
+            known = FModels.insert(FModels.end(), std::make_unique<TModelValues>(kind, model));
         }
         (*known)->FirstMeshes.insert(int(coverage.Integer(2)), {});
     }

@@ -87,12 +87,12 @@ QStringList BlocksUnlikeRows(TSqliteDatabase& database)
             continue;
         }
         const bool ground = jshis->Api == TJshisApi::ShallowStructure;
-        TMeshBlock stored;
-        TMeshBlock fromRows;
+        TMeshBlock stored(ground);
+        TMeshBlock fromRows(ground);
         TKeptTexts texts;
         TSqliteStatement range(database, TMeshBlock::RangeQuery(*jshis));
-        fromRows.Read(range, part, ground, texts);
-        if (!stored.FromBytes(blocks.Blob(3), blocks.Blob(4), ground) || stored.SetBytes() != fromRows.SetBytes()
+        fromRows.Read(range, part, texts);
+        if (!stored.FromBytes(blocks.Blob(3), blocks.Blob(4)) || stored.SetBytes() != fromRows.SetBytes()
             || stored.RowBytes() != fromRows.RowBytes())
             problems.append(QStringLiteral("%1 %2: first mesh %3: its block differs from its rows; import the "
                                            "model again")

@@ -1,5 +1,6 @@
 #include "core/offline/KeptTexts.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -46,12 +47,36 @@ private Q_SLOTS:
         QCOMPARE(texts.Text(kept), QString::fromUtf8(text));
         QVERIFY(!texts.Text(kept).isNull());
         QCOMPARE(texts.Keep(Utf8(text)), kept); // the same text, the same code
+        // A decimal's code stands for its text anywhere; any other text is this object's.
+        const bool decimal = QString::fromUtf8(text).contains(
+                                 QRegularExpression(QStringLiteral("^(0|[1-9][0-9]*)(\\.[0-9]+)?$")))
+            && text.size() - text.count('.') <= 8;
+        QCOMPARE(TKeptTexts::IsNullOrDecimal(kept), decimal);
+    }
+
+    // Codes no text was kept as, as a damaged store could hold them: none may pass for a
+    // decimal, whose text would be written beyond its room.
+    void forgedCodesAreNoDecimals_data()
+    {
+        QTest::addColumn<std::uint32_t>("code");
+        QTest::newRow("digits without a count of decimals") << std::uint32_t(5);
+        QTest::newRow("nine decimals") << ((std::uint32_t(10) << 27) | 1);
+        QTest::newRow("fifteen decimals") << ((std::uint32_t(16) << 27) - 1);
+        QTest::newRow("nine digits") << ((std::uint32_t(1) << 27) | 123456789);
+        QTest::newRow("pooled") << std::uint32_t(0x80000000);
+        QTest::newRow("all bits") << std::uint32_t(0xFFFFFFFF);
+    }
+    void forgedCodesAreNoDecimals()
+    {
+        QFETCH(std::uint32_t, code);
+        QVERIFY(!TKeptTexts::IsNullOrDecimal(code));
     }
 
     void nullStaysNull()
     {
         TKeptTexts texts;
         QCOMPARE(texts.Keep(std::nullopt), 0u);
+        QVERIFY(TKeptTexts::IsNullOrDecimal(0));
         QVERIFY(texts.Text(0).isNull());
     }
 

@@ -297,12 +297,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change"); // SQL run on the store after the import
         QTest::newRow("blocks as imported") << QString();
         QTest::newRow("a store from before blocks") << BeforeBlocks;
-        QTest::newRow("blocks cut short") << QStringLiteral(
-            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 16) WHERE length(rows) > 0");
+        QTest::newRow("blocks a row short") << QStringLiteral(
+            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - CASE kind WHEN 'ground' THEN 12 "
+            "ELSE 16 END) WHERE length(rows) > 0");
+        QTest::newRow("blocks cut within a row") << QStringLiteral(
+            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 5) WHERE length(rows) > 0");
         QTest::newRow("counts that do not add up")
             << QStringLiteral("UPDATE sondrava_mesh_blocks SET sets = zeroblob(length(sets)) WHERE length(rows) > 0");
         QTest::newRow("a text of another run's pool") << QStringLiteral(
-            "UPDATE sondrava_mesh_blocks SET rows = X'000000FF' || substr(rows, 5) WHERE length(rows) > 0");
+            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, 4) || X'000000FF' || substr(rows, 9) "
+            "WHERE length(rows) > 0");
+        QTest::newRow("a code no text has") << QStringLiteral(
+            "UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, 4) || X'05000000' || substr(rows, 9) "
+            "WHERE length(rows) > 0");
     }
 
     void repeatedSitesAnswerAlike()
@@ -365,7 +372,7 @@ private Q_SLOTS:
                               "(SELECT max(code) FROM jshis_pshm_Y2024_AVR_TTL_MTTL)")
             << QStringLiteral("hazard Y2024/AVR/TTL_MTTL: first mesh");
         QTest::newRow("a block cut short")
-            << QStringLiteral("UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 16) "
+            << QStringLiteral("UPDATE sondrava_mesh_blocks SET rows = substr(rows, 1, length(rows) - 12) "
                               "WHERE kind = 'ground' AND model = 'V4' AND length(rows) > 0")
             << QStringLiteral("ground V4: first mesh");
     }
