@@ -33,7 +33,7 @@ TJshisValue Value(const QString& text)
 } // namespace
 
 // What the store holds of one model: the first meshes it covers and, for those asked often,
-// their blocks in memory (TMeshBlock), 16 bytes a row.
+// their blocks in memory (TMeshBlock), 12 or 16 bytes a row.
 struct TOfflineMeshValues::TModelValues {
     // Lookups in a first mesh asked row by row before the whole first mesh is read.
     static constexpr int LookupsBeforeReading = 32;
@@ -101,9 +101,8 @@ struct TOfflineMeshValues::TModelValues {
             stored = SelectBlock->Step() && Read.FromBytes(SelectBlock->Blob(0), SelectBlock->Blob(1));
             SelectBlock->Reset();
         }
-        if (!stored) {
+        if (!stored)
             Read.Read(*SelectRange, number, Texts);
-        }
         firstMesh.Sets = Kept.Kept(std::span<const TPlaceSet>(Read.Sets));
         firstMesh.Values = Kept.Kept(std::span<const std::uint32_t>(Read.Values));
         firstMesh.Read = true;

@@ -24,10 +24,10 @@ struct TStored {
     std::optional<Value> Found;
 };
 
-// The mesh values of the store. A first mesh asked often is read whole into memory, so that a
-// long list of sites costs one range read per first mesh and model, not one query per site;
-// one asked a few times only is asked row by row, so that a single site reads little. Used
-// from one thread.
+// The mesh values of the store. A first mesh asked often is read whole into memory (its block,
+// or its rows where the store has no block for it), so that a long list of sites costs one
+// read per first mesh and model, not one query per site; one asked a few times only is asked
+// row by row, so that a single site reads little. Used from one thread.
 class TOfflineMeshValues {
 public:
     // Throws TException for a store that cannot be read.
