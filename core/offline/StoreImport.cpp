@@ -11,10 +11,12 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -152,6 +154,18 @@ void WriteProvenance(const QString& copy, const QList<TSource>& sources, const Q
     database.Execute(QStringLiteral("COMMIT"));
 }
 
+// The copies of changes that ended without a word (the process killed, the machine off): each
+// is as large as the store. With the lock held, none of them is a change under way.
+void RemoveLeftCopies(const QString& folder)
+{
+    static const QRegularExpression Copy(QStringLiteral("^\\.import-[A-Za-z0-9]{6}\\.gpkg(-journal|-wal|-shm)?$"));
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (Copy.match(name).hasMatch())
+            QFile::remove(directory.filePath(name)); // a link goes, never what it points to
+    }
+}
+
 } // namespace
 
 void ChangeStore(const QString& folder, const std::function<void(const QString& copyPath)>& change)
@@ -165,6 +179,7 @@ void ChangeStore(const QString& folder, const std::function<void(const QString& 
         throw TException(
             QStringLiteral("%1: another import or removal is changing the store; try again when it is done")
                 .arg(folder));
+    RemoveLeftCopies(folder);
     const QString store = OfflineStorePath(folder);
     if (CheckStoreFile(store)) {
         TSqliteDatabase database(store, TSqliteDatabase::TMode::ReadOnly);

@@ -799,6 +799,37 @@ private Q_SLOTS:
         QCOMPARE(Leftovers(), QStringList());
         QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
     }
+
+    // A change killed outright (SIGKILL, a power cut) leaves its copy, as large as the store:
+    // the next change removes it, and only such copies; a link among them goes, not what it
+    // points to.
+    void leftCopiesGo()
+    {
+        ImportGoodFiles();
+        const QString outside = FData->filePath(QStringLiteral("outside"));
+        {
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::WriteOnly) && target.write("kept") == 4);
+        }
+        const QStringList copies{QStringLiteral(".import-Ab12Cd.gpkg"), QStringLiteral(".import-Ab12Cd.gpkg-journal"),
+                                 QStringLiteral(".import-x9Y8z7.gpkg-wal")};
+        const QStringList others{QStringLiteral(".import-Ab12Cd.gpkg.bak"), QStringLiteral(".import-notes.txt"),
+                                 QStringLiteral("sites.gpkg")}; // in the order of their names
+        for (const QString& name : copies + others) {
+            QFile file(Store() + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") == 4);
+        }
+        QVERIFY(QFile::link(outside, Store() + QStringLiteral("/.import-Lk0000.gpkg")));
+        const TToolRun import = Lookup(
+            {QStringLiteral("data"), QStringLiteral("import"), File(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip"))});
+        QCOMPARE(import.ExitCode, 0);
+        QCOMPARE(Leftovers(), others.first(2));
+        QVERIFY(QFileInfo::exists(Store() + QStringLiteral("/sites.gpkg")));
+        QVERIFY(!QFileInfo(Store() + QStringLiteral("/.import-Lk0000.gpkg")).isSymLink());
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("kept"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOfflineData)
