@@ -108,6 +108,7 @@ TMeshFileResult TMeshImport::ImportFile(TArchiveStream& stream, const QString& f
         TMeshImportCount* count = nullptr;
         QByteArray line;
         qint64 number = 0;
+        bool rowBeforeColumns = false; // the entry is skipped at its first row
         const auto fail = [&](const QString& why) {
             throw TException(QStringLiteral("%1: %2 line %3: %4").arg(fileName, entry).arg(number).arg(why));
         };
@@ -139,8 +140,14 @@ TMeshFileResult TMeshImport::ImportFile(TArchiveStream& stream, const QString& f
             }
             if (line.trimmed().isEmpty())
                 continue;
-            if (!columns)
-                fail(QStringLiteral("not a J-SHIS mesh file: no column line (# CODE, ...) before the first row"));
+            if (!columns) {
+                result.Skipped.append(QStringLiteral("%1 line %2: not a J-SHIS mesh file: no column line (# CODE, "
+                                                     "...) before the first row")
+                                          .arg(entry)
+                                          .arg(number));
+                rowBeforeColumns = true;
+                break;
+            }
             TMeshRow row;
             try {
                 row = ReadMeshRow(line, *columns);
@@ -183,13 +190,18 @@ TMeshFileResult TMeshImport::ImportFile(TArchiveStream& stream, const QString& f
             if (result.Rows % 16384 == 0 && progress)
                 progress(result.Rows);
         }
-        if (!columns)
-            throw TException(
-                QStringLiteral("%1: %2: not a J-SHIS mesh file (no column line # CODE, ...)").arg(fileName, entry));
+        if (!columns) {
+            if (!rowBeforeColumns)
+                result.Skipped.append(
+                    QStringLiteral("%1: not a J-SHIS mesh file (no column line # CODE, ...)").arg(entry));
+            continue;
+        }
         anyEntry = true;
     }
     if (!anyEntry)
-        throw TException(QStringLiteral("%1: empty: no J-SHIS mesh file in it").arg(fileName));
+        throw TException(result.Skipped.isEmpty() ? QStringLiteral("%1: empty: no J-SHIS mesh file in it").arg(fileName)
+                                                  : QStringLiteral("%1: no J-SHIS mesh file in it: %2")
+                                                        .arg(fileName, result.Skipped.join(QStringLiteral("; "))));
     return result;
 }
 

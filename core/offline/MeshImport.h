@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ struct TMeshFileResult {
     TJshisModel Model;
     qint64 Rows = 0;
     QSet<int> FirstMeshes;
-    QString FileDate; // from its "# DATE =" line, when it has one
+    QString FileDate;    // from its "# DATE =" line, when it has one
+    QStringList Skipped; // the entries that are no mesh file (a readme beside the CSV), and why
 };
 
 // Imports J-SHIS mesh files into the store's tables. The files of one import add up; a
@@ -39,7 +41,8 @@ public:
     explicit TMeshImport(TSqliteDatabase& database);
     ~TMeshImport();
 
-    // Every CSV entry of the stream; progress is called every few thousand rows.
+    // Every CSV entry of the stream; progress is called every few thousand rows. An entry that
+    // is no mesh file is skipped (TMeshFileResult::Skipped); a file without any is a failure.
     TMeshFileResult ImportFile(TArchiveStream& stream, const QString& fileName,
                                const std::function<void(qint64 rows)>& progress);
 

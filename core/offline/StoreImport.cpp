@@ -210,6 +210,7 @@ QStringList ImportIntoStore(const QString& folder, const QStringList& files, con
         QList<TN03FileResult> areas;
         qint64 done = 0;
         qint64 rows = 0;
+        QStringList skipped; // entries of mesh files that are no mesh file
         {
             TSqliteDatabase database(copy, TSqliteDatabase::TMode::ReadWrite);
             // The copy is thrown away whole on any failure: it needs no journal of its own.
@@ -227,6 +228,8 @@ QStringList ImportIntoStore(const QString& folder, const QStringList& files, con
                 });
                 rows += result.Rows;
                 done += sources[i].Size;
+                for (const QString& entry : result.Skipped)
+                    skipped.append(QStringLiteral("%1: skipped %2").arg(sources[i].Name, entry));
                 const bool ground = result.Model.Api == TJshisApi::ShallowStructure;
                 provenance[i] = {QLatin1String(ground ? GroundKind : HazardKind), result.Model.Path, result.FileDate,
                                  result.Rows, Parts(result.FirstMeshes)};
@@ -241,6 +244,7 @@ QStringList ImportIntoStore(const QString& folder, const QStringList& files, con
                                 .arg(Count(count->SeaOrNoData));
                 summary.append(line);
             }
+            summary.append(skipped);
         }
         const TMunicipalityAreas municipalities;
         for (qsizetype i = 0; i < sources.size(); ++i) {

@@ -572,8 +572,9 @@ private Q_SLOTS:
                                        << "Z-V3-truncated.zip: ";
         QTest::newRow("CRC error") << "bad/Z-V3-crc.zip"
                                    << "Z-V3-crc.zip: damaged archive: ";
-        QTest::newRow("another kind") << "bad/another-kind.zip"
-                                      << "another-kind.zip: another-kind.zip line 1: not a J-SHIS mesh file";
+        QTest::newRow("another kind")
+            << "bad/another-kind.zip"
+            << "another-kind.zip: no J-SHIS mesh file in it: another-kind.zip line 1: not a J-SHIS mesh file";
         QTest::newRow("empty file") << "bad/empty.zip"
                                     << "empty.zip: empty file";
         QTest::newRow("foreign column line")
@@ -798,6 +799,23 @@ private Q_SLOTS:
         QCOMPARE(FileHash(StoreFile()), before);
         QCOMPARE(Leftovers(), QStringList());
         QCOMPARE(Lookup({QStringLiteral("data"), QStringLiteral("check")}).ExitCode, 0);
+    }
+
+    // A download may hold a note or a document beside the CSV: those entries are skipped, and
+    // the summary says which and why.
+    void entriesBesideTheCsvAreSkipped()
+    {
+        const TToolRun import = Lookup({QStringLiteral("data"), QStringLiteral("import"),
+                                        File(QStringLiteral("beside/Z-V3-JAPAN-AMP-VS400_M250.zip"))});
+        QCOMPARE(import.ExitCode, 0);
+        for (const QString& entry : {QStringLiteral("readme.txt line 2"), QStringLiteral("format.pdf line 1")})
+            QVERIFY2(import.Output.contains(QStringLiteral("Z-V3-JAPAN-AMP-VS400_M250.zip: skipped %1: not a J-SHIS "
+                                                           "mesh file: no column line (# CODE, ...) before the first row")
+                                                .arg(entry)),
+                     qPrintable(import.Output + import.Errors));
+        QVERIFY2(Lookup({QStringLiteral("data"), QStringLiteral("list")})
+                     .Output.contains(QStringLiteral("ground V3: 12 rows")),
+                 "the CSV beside them is imported whole");
     }
 
     // A change killed outright (SIGKILL, a power cut) leaves its copy, as large as the store:
