@@ -17,6 +17,9 @@ bool CheckStoreFolder(const QString& directory, bool create);
 // file, a second hard link).
 bool CheckStoreFile(const QString& path);
 
+// The name of an import copy in the store's folder; the six X become letters and digits.
+inline constexpr char ImportCopyPattern[] = ".import-XXXXXX.gpkg";
+
 // A new, empty file for an import next to the store (created exclusively, 0600), holding a
 // copy of the store when there is one. An interrupt (Ctrl+C, a hang-up, a termination)
 // while it exists removes it before the program ends: the store stays as it was.

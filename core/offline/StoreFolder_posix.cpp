@@ -149,7 +149,7 @@ QString CreateImportCopy(const QString& directory, const QString& storePath)
 {
     const bool haveStore = CheckStoreFile(storePath);
     // A GeoPackage's own extension, which GDAL expects.
-    QByteArray pattern = QFile::encodeName(directory + QStringLiteral("/.import-XXXXXX.gpkg"));
+    QByteArray pattern = QFile::encodeName(directory + u'/' + QLatin1String(ImportCopyPattern));
     const int descriptor = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
     if (descriptor < 0)
         throw Refused(directory, QStringLiteral("cannot create the import file: %1").arg(SystemError()));

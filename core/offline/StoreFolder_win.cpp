@@ -43,7 +43,7 @@ bool CheckStoreFile(const QString& path)
 
 QString CreateImportCopy(const QString& directory, const QString& storePath)
 {
-    QTemporaryFile copy(directory + QStringLiteral("/.import-XXXXXX.gpkg"));
+    QTemporaryFile copy(directory + u'/' + QLatin1String(ImportCopyPattern));
     copy.setAutoRemove(false);
     if (!copy.open())
         throw TException(QStringLiteral("%1: cannot create the import file").arg(directory));

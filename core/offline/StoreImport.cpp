@@ -158,7 +158,10 @@ void WriteProvenance(const QString& copy, const QList<TSource>& sources, const Q
 // is as large as the store. With the lock held, none of them is a change under way.
 void RemoveLeftCopies(const QString& folder)
 {
-    static const QRegularExpression Copy(QStringLiteral("^\\.import-[A-Za-z0-9]{6}\\.gpkg(-journal|-wal|-shm)?$"));
+    static const QRegularExpression Copy(u'^'
+                                         + QRegularExpression::escape(QLatin1String(ImportCopyPattern))
+                                               .replace(QStringLiteral("XXXXXX"), QStringLiteral("[A-Za-z0-9]{6}"))
+                                         + QStringLiteral("(-journal|-wal|-shm)?$"));
     const QDir directory(folder);
     for (const QString& name : directory.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (Copy.match(name).hasMatch())
